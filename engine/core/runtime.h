@@ -1,0 +1,176 @@
+#pragma once
+// Runtime: owns the loaded scene, the clock, the frame loop, the sequences and
+// the services the components use (store, input, audio, physics, device).
+//
+// Time. A frame advances real time by its dt. Game time advances by
+// dt * time_scale, where one frame's scaled dt is capped at kMaxScaledFrameDt
+// (a long stall must not fire a burst of physics steps or skip waits past
+// their frame). Physics runs in fixed steps of kFixedStep seconds of game
+// time, as many as the accumulated scaled time allows; a time scale of 0 runs
+// none and freezes every wait of a timed sequence.
+//
+// Scene loads. A direct load is held as pending and applied at the end of the
+// frame. An asynchronous load builds the new scene beside the running one and
+// prepares its nodes over the next frames (its progress is readable); the old
+// scene keeps running until the new one is ready and replaces it. Loading
+// destroys the old scene's nodes, components and sequences; the process-wide
+// state (flags, time scale, settings) survives.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/message.h"
+#include "engine/core/scene.h"
+#include "engine/core/sequence.h"
+
+namespace eng {
+
+class SettingsStore;
+class InputState;
+class AudioSystem;
+class DeviceServices;
+class PhysicsWorld;
+
+struct Services {
+  SettingsStore* store = nullptr;
+  InputState* input = nullptr;
+  AudioSystem* audio = nullptr;
+  DeviceServices* device = nullptr;
+  PhysicsWorld* physics = nullptr;  // may be null: no physics steps reach a backend
+};
+
+class Runtime {
+ public:
+  static constexpr double kFixedStep = 0.02;         // seconds of game time per physics step
+  static constexpr double kMaxScaledFrameDt = 0.25;  // cap on one frame's scaled dt
+  static constexpr std::size_t kPrepareNodesPerFrame = 256;  // async load pacing
+
+  explicit Runtime(Services services);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  // --- services
+  SettingsStore& store() const;
+  InputState& input() const;
+  AudioSystem& audio() const;
+  DeviceServices& device() const;
+  PhysicsWorld* physics() const { return services_.physics; }
+  void set_physics(PhysicsWorld* p) { services_.physics = p; }
+
+  // --- scenes
+  void register_scene(std::string name, SceneBuilder builder);
+  bool has_scene(std::string_view name) const;
+  std::vector<std::string> scene_names() const;
+  // Loads at once (before the first frame) or at the end of the current frame.
+  // Returns false and logs when no scene of that name is registered.
+  bool load_scene(std::string_view name);
+  bool load_scene_async(std::string_view name);
+  Scene* scene() const { return scene_.get(); }
+  std::string scene_name() const { return scene_ ? scene_->name() : std::string(); }
+  // The scene an asynchronous load is bringing in, and its progress 0..1.
+  std::optional<std::string> loading_scene() const;
+  float loading_progress() const;
+  // Called for each node an asynchronous load prepares (renderers upload meshes here).
+  void set_prepare_hook(std::function<void(Node&)> hook) { prepare_hook_ = std::move(hook); }
+  // Called after every scene change (the store checkpoints here, outside any frame).
+  void set_scene_changed_hook(std::function<void(const std::string&)> hook) {
+    scene_changed_hook_ = std::move(hook);
+  }
+
+  // --- the frame
+  void frame(double real_dt);
+  std::uint64_t frame_count() const { return frame_count_; }
+
+  // --- time
+  double real_time() const { return real_time_; }
+  double game_time() const { return game_time_; }
+  float delta_time() const { return static_cast<float>(delta_); }      // scaled, this frame
+  float unscaled_delta() const { return static_cast<float>(real_dt_); }
+  float fixed_delta() const { return static_cast<float>(kFixedStep); }  // inside a physics step
+  bool in_physics_step() const { return in_physics_step_; }
+  float time_scale() const { return time_scale_; }
+  void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+
+  // --- finding (active nodes of the loaded scene only)
+  Node* find(std::string_view name) const;
+  Node* find_with_tag(std::string_view tag) const;
+  std::vector<Node*> find_all_with_tag(std::string_view tag) const;
+  template <typename T>
+  std::vector<T*> find_all() const {
+    std::vector<T*> out;
+    for (Component* c : components_)
+      if (c && c->node().active_in_hierarchy())
+        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    return out;
+  }
+
+  // --- named messages
+  // Calls `operation` on every component of `target` that has it. Returns the
+  // number of receivers; with Receiver::Required, none writes a log line.
+  int send(Node& target, std::string_view operation, const Arg& arg = {},
+           Receiver need = Receiver::Required);
+  // The same on `from` and each of its ancestors.
+  int send_upwards(Node& from, std::string_view operation, const Arg& arg = {},
+                   Receiver need = Receiver::Required);
+  // Calls one component's operation by name; false (and a log line) when it has none
+  // or the argument cannot reach it.
+  bool invoke(Component& target, std::string_view operation, const Arg& arg = {});
+
+  // --- lifetime
+  void destroy(Node& node);  // at the end of the frame
+  SequenceScheduler& sequences() { return sequences_; }
+
+  // Runs the start phase now (used before the first frame and by tests).
+  void run_start_phase();
+
+ private:
+  friend class Node;
+  friend class Component;
+  void component_attached(Component& c);
+  void component_detached(Component& c);
+  void node_became_active(Node& n);
+  void node_became_inactive(Node& n);
+  void apply_enable(Component& c);
+  void apply_disable(Component& c);
+  void queue_start(Component& c);
+  void flush_scene_change();
+  void flush_destroy();
+  void swap_in(std::unique_ptr<Scene> next);
+  void unload_current();
+  int deliver(Node& n, std::string_view operation, const Arg& arg);
+  std::vector<Component*> snapshot() const;
+
+  Services services_;
+  std::map<std::string, SceneBuilder, std::less<>> builders_;
+  std::unique_ptr<Scene> scene_;
+  std::optional<std::string> pending_direct_;
+  struct AsyncLoad {
+    std::string name;
+    std::unique_ptr<Scene> staged;
+    std::vector<Node*> to_prepare;
+    std::size_t prepared = 0;
+  };
+  std::optional<AsyncLoad> async_;
+  std::function<void(Node&)> prepare_hook_;
+  std::function<void(const std::string&)> scene_changed_hook_;
+
+  std::vector<Component*> components_;  // creation order; null once detached
+  bool components_dirty_ = false;
+  std::vector<Component*> start_queue_;
+  std::vector<Node*> destroy_queue_;
+
+  double real_time_ = 0, game_time_ = 0, delta_ = 0, real_dt_ = 0, accumulator_ = 0;
+  float time_scale_ = 1.0f;
+  bool in_physics_step_ = false;
+  bool in_frame_ = false;
+  std::uint64_t frame_count_ = 0;
+  SequenceScheduler sequences_{&game_time_};
+};
+
+}  // namespace eng

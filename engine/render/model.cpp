@@ -1,0 +1,50 @@
+#include "engine/render/model.h"
+
+#include <algorithm>
+
+namespace eng {
+
+vec4 Texture::average_color() const {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return vec4(1.0f);
+  double acc[4] = {0, 0, 0, 0};
+  const std::size_t n = static_cast<std::size_t>(width) * height;
+  for (std::size_t i = 0; i < n; ++i)
+    for (int c = 0; c < 4; ++c) acc[c] += rgba[i * 4 + c];
+  const double d = 255.0 * static_cast<double>(n);
+  return {static_cast<float>(acc[0] / d), static_cast<float>(acc[1] / d), static_cast<float>(acc[2] / d),
+          static_cast<float>(acc[3] / d)};
+}
+
+MaterialRef make_material(std::string name, const vec4& color, TextureRef tex) {
+  auto m = std::make_shared<Material>();
+  m->name = std::move(name);
+  m->color = color;
+  m->main_texture = std::move(tex);
+  return m;
+}
+
+void Mesh::compute_bounds() {
+  if (positions.empty()) {
+    bounds_min = bounds_max = vec3(0);
+    return;
+  }
+  bounds_min = bounds_max = positions[0];
+  for (const vec3& p : positions) {
+    bounds_min = glm::min(bounds_min, p);
+    bounds_max = glm::max(bounds_max, p);
+  }
+}
+
+Material* Renderer::material(std::size_t i) {
+  if (i >= materials_.size()) return nullptr;
+  if (owned_.size() < materials_.size()) owned_.resize(materials_.size(), false);
+  if (!owned_[i]) {
+    auto copy = std::make_shared<Material>(*materials_[i]);
+    copy->name += " (Instance)";
+    materials_[i] = std::move(copy);
+    owned_[i] = true;
+  }
+  return materials_[i].get();
+}
+
+}  // namespace eng

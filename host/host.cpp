@@ -1,0 +1,43 @@
+#include "host/host.h"
+
+#include "engine/core/log.h"
+#include "scenes/registry.h"
+#include "state/flags.h"
+
+namespace host {
+
+Host::Host(Options opts) : store_(std::move(opts.store)), adverts_(opts.adverts) {
+  if (!store_) store_ = std::make_unique<eng::MemoryStore>();
+  eng::Services s;
+  s.store = store_.get();
+  s.input = &input_;
+  s.audio = &audio_;
+  s.device = &device_;
+  runtime_ = std::make_unique<eng::Runtime>(s);
+  // Scene changes are the moments the store may do slow housekeeping.
+  runtime_->set_scene_changed_hook([this](const std::string&) { store_->checkpoint(); });
+  scenes::register_all(*runtime_);
+}
+
+Host::~Host() {
+  runtime_.reset();
+  physics_.reset();
+}
+
+bool Host::start(const std::string& scene) {
+  if (!runtime_->has_scene(scene)) return false;
+  return runtime_->load_scene(scene);
+}
+
+void Host::run_frames(int n, double dt) {
+  for (int i = 0; i < n; ++i) runtime_->frame(dt);
+}
+
+void Host::shutdown() { store_->checkpoint(); }
+
+void reset_process_state() {
+  state::reset_flags();
+  eng::Log::instance().clear();
+}
+
+}  // namespace host

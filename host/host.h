@@ -1,0 +1,57 @@
+#pragma once
+// Host: assembles one running game: the services, the runtime with every
+// scene registered, and the headless frame driver. The executable, the
+// scenario runner and the tests all start the game through it.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/runtime.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics_world.h"
+#include "engine/store/settings_store.h"
+
+namespace host {
+
+struct Options {
+  std::unique_ptr<eng::SettingsStore> store;  // an in-memory store when empty
+  bool adverts = true;
+};
+
+class Host {
+ public:
+  explicit Host(Options opts = {});
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  eng::Runtime& runtime() { return *runtime_; }
+  eng::SettingsStore& store() { return *store_; }
+  eng::InputState& input() { return input_; }
+  eng::DeviceServices& device() { return device_; }
+  eng::AudioSystem& audio() { return audio_; }
+  bool adverts_enabled() const { return adverts_; }
+
+  // Loads the first scene; false when no scene has that name.
+  bool start(const std::string& scene);
+  // Runs n frames of dt seconds of real time each.
+  void run_frames(int n, double dt = 1.0 / 60.0);
+  // Flushes the store (exit).
+  void shutdown();
+
+ private:
+  std::unique_ptr<eng::SettingsStore> store_;
+  eng::InputState input_;
+  eng::DeviceServices device_;
+  eng::AudioSystem audio_;
+  std::unique_ptr<eng::PhysicsWorld> physics_;
+  std::unique_ptr<eng::Runtime> runtime_;
+  bool adverts_ = true;
+};
+
+// Process-wide state back to its start (flags, logs), for tests.
+void reset_process_state();
+
+}  // namespace host

@@ -1,0 +1,51 @@
+#pragma once
+// The catalogue of every stored key. No other code spells a key: it asks
+// here. Values are signed 32-bit integers; a key never written reads 0.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace state::keys {
+
+inline constexpr std::string_view kFirstPlay = "First Play";
+inline constexpr std::string_view kSound = "Sound";
+inline constexpr std::string_view kMusic = "Music";
+inline constexpr std::string_view kCash = "Cash";
+inline constexpr std::string_view kVehicle = "Vehicle";
+inline constexpr std::string_view kLevelNumber = "Level Number";
+inline constexpr std::string_view kLevelCompleted = "Level Completed";
+inline constexpr std::string_view kTilt = "Tilt";
+inline constexpr std::string_view kBtnControls = "Btn_controls";
+
+// Vehicle type index stored under "Vehicle".
+enum class VehicleType : std::int32_t { AutoRickshaw = 0, Jeep = 1, Bus = 2 };
+inline constexpr int kVehicleTypes = 3;
+
+struct VehicleKeys {
+  std::string_view level_prefix;    // + level index: 1 when unlocked
+  std::string_view bought_prefix;   // + paint index: 1 when bought
+  std::string_view equipped_key;    // equipped paint index
+};
+
+inline constexpr std::array<VehicleKeys, kVehicleTypes> kVehicleKeys = {{
+    {"AutoLevel_", "BuyItem_Rikshaw", "EquipedItemRikshaw"},
+    {"JeepLevel_", "BuyItem_Jeep", "EquipedItemJeep"},
+    {"BusLevel_", "BuyItem_Bus", "EquipedItemBus"},
+}};
+
+// The row for a stored vehicle index; nullopt outside 0..2.
+std::optional<VehicleKeys> vehicle_keys(std::int32_t vehicle);
+
+// Prefix followed directly by the number in plain decimal (no separator,
+// sign or leading zeros): level_key(2, 0) == "BusLevel_0".
+std::string numbered(std::string_view prefix, std::int32_t n);
+std::string level_key(std::int32_t vehicle, std::int32_t level);   // empty for an unknown vehicle
+std::string bought_key(std::int32_t vehicle, std::int32_t paint);  // empty for an unknown vehicle
+std::string_view equipped_key(std::int32_t vehicle);               // empty for an unknown vehicle
+
+// Yes/no values: only exactly 1 means yes.
+inline bool yes(std::int32_t v) { return v == 1; }
+
+}  // namespace state::keys
