@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include "engine/core/log.h"
+#include "engine/physics/bullet_world.h"
 #include "scenes/registry.h"
 #include "state/flags.h"
 
@@ -13,6 +14,8 @@ Host::Host(Options opts) : store_(std::move(opts.store)), adverts_(opts.adverts)
   s.input = &input_;
   s.audio = &audio_;
   s.device = &device_;
+  physics_ = std::make_unique<eng::BulletWorld>();
+  s.physics = physics_.get();
   runtime_ = std::make_unique<eng::Runtime>(s);
   // Scene changes are the moments the store may do slow housekeeping.
   runtime_->set_scene_changed_hook([this](const std::string&) { store_->checkpoint(); });

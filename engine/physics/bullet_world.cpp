@@ -1,0 +1,709 @@
+#include "engine/physics/bullet_world.h"
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigidbody.h"
+
+namespace eng {
+
+namespace {
+
+btVector3 bt(const vec3& v) { return btVector3(v.x, v.y, v.z); }
+btQuaternion bt(const quat& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+vec3 from_bt(const btVector3& v) { return vec3(v.x(), v.y(), v.z()); }
+quat from_bt(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
+
+// A contact pair counts as touching once a point is this close (units); it
+// stays in contact while Bullet keeps any point for it. The gap between the
+// two keeps a resting contact from beginning again and again.
+constexpr btScalar kTouchDistance = 0.01f;
+
+enum ObjectKind : int { kBodyObject = 1, kStaticObject = 2 };
+
+struct BodyRec;
+
+struct ColliderRec {
+  Collider* collider = nullptr;
+  std::uint64_t id = 0;
+  std::unique_ptr<btTriangleMesh> mesh_data;
+  std::unique_ptr<btCollisionShape> shape;
+  BodyRec* owner = nullptr;                     // part of this body's compound
+  std::unique_ptr<btCollisionObject> object;    // static collider or trigger
+  bool static_in_world = false;
+  vec3 last_pos{NAN};
+  quat last_rot{1, 0, 0, 0};
+};
+
+struct BodyRec {
+  Rigidbody* rb = nullptr;
+  std::uint64_t id = 0;
+  std::unique_ptr<btCompoundShape> compound;
+  std::unique_ptr<btRigidBody> body;
+  std::vector<ColliderRec*> children;  // compound child i is children[i]
+  bool in_world = false;
+  bool shape_dirty = true;
+  vec3 last_pos{NAN};
+  quat last_rot{1, 0, 0, 0};
+  vec3 pre_v{0}, pre_w{0};  // velocities before the current step
+};
+
+using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+
+struct Side {
+  BodyRec* body = nullptr;
+  ColliderRec* collider = nullptr;  // static side
+  std::uint64_t id() const { return body ? body->id : collider->id; }
+};
+
+struct RawPoint {
+  std::uint64_t collider_a = 0, collider_b = 0;  // in pair-key order (a has the smaller side id)
+  vec3 point_on_a{0}, point_on_b{0};
+  vec3 normal_to_a{0};  // world, from b towards a
+  float distance = 0;
+};
+
+struct PairContacts {
+  bool touching = false;
+  std::vector<RawPoint> points;
+};
+
+// Collects the child colliders of a body that overlap a trigger.
+struct OverlapCallback : btCollisionWorld::ContactResultCallback {
+  const btCollisionObject* body_object = nullptr;
+  std::set<int> children;
+  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                           const btCollisionObjectWrapper* w1, int, int index1) override {
+    if (cp.getDistance() > 0) return 0;
+    if (w0->getCollisionObject() == body_object) children.insert(index0 < 0 ? 0 : index0);
+    if (w1->getCollisionObject() == body_object) children.insert(index1 < 0 ? 0 : index1);
+    return 0;
+  }
+};
+
+}  // namespace
+
+struct BulletWorld::Impl {
+  BulletWorldSettings settings;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher{&config};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  std::uint64_t next_id = 1;
+  std::uint64_t steps = 0;
+  std::map<std::uint64_t, std::unique_ptr<BodyRec>> bodies;        // by registration order
+  std::map<std::uint64_t, std::unique_ptr<ColliderRec>> colliders;  // by registration order
+  std::vector<std::pair<std::uint64_t, Rigidbody*>> pending_bodies;
+  std::vector<std::pair<std::uint64_t, Collider*>> pending_colliders;
+  std::set<PairKey> in_contact;  // pairs that began and still have points
+  std::vector<std::pair<std::uint64_t, btActionInterface*>> action_owner;  // body id per action
+
+  explicit Impl(const BulletWorldSettings& s) : settings(s) {
+    world.setGravity(bt(s.gravity));
+    world.getSolverInfo().m_numIterations = s.solver_iterations;
+    // Keep the solver order fixed: no random reordering between runs.
+    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+  }
+
+  ~Impl() {
+    for (auto& [id, a] : action_owner) world.removeAction(a);
+    for (auto& [id, b] : bodies)
+      if (b->in_world) world.removeRigidBody(b->body.get());
+    for (auto& [id, c] : colliders)
+      if (c->static_in_world) world.removeCollisionObject(c->object.get());
+  }
+
+  BodyRec* rec_of(const Rigidbody& rb) const { return static_cast<BodyRec*>(const_cast<Rigidbody&>(rb).backend().handle); }
+  ColliderRec* rec_of(const Collider& c) const { return static_cast<ColliderRec*>(c.backend_handle); }
+
+  // ---------------------------------------------------------------- shapes
+
+  std::unique_ptr<btCollisionShape> build_shape(ColliderRec& r, bool for_body) {
+    Collider& c = *r.collider;
+    const vec3 s = glm::abs(c.node().lossy_scale());
+    const float smax = std::max(s.x, std::max(s.y, s.z));
+    switch (c.shape) {
+      case Collider::Shape::Box:
+        return std::make_unique<btBoxShape>(bt(glm::max(c.size * s * 0.5f, vec3(0.001f))));
+      case Collider::Shape::Sphere:
+        return std::make_unique<btSphereShape>(std::max(c.radius * smax, 0.001f));
+      case Collider::Shape::Capsule: {
+        const float rad = std::max(c.radius * std::max(s.x, s.z), 0.001f);
+        const float h = std::max(c.height * s.y - 2.0f * rad, 0.0f);
+        return std::make_unique<btCapsuleShape>(rad, h);
+      }
+      case Collider::Shape::Mesh:
+        if (!for_body && c.indices.size() >= 3 && c.points.size() >= 3) {
+          r.mesh_data = std::make_unique<btTriangleMesh>();
+          for (std::size_t i = 0; i + 2 < c.indices.size(); i += 3) {
+            const unsigned a = c.indices[i], b = c.indices[i + 1], d = c.indices[i + 2];
+            if (a >= c.points.size() || b >= c.points.size() || d >= c.points.size()) {
+              log("Collider on \"" + c.node().path() + "\": triangle index out of range; triangle skipped");
+              continue;
+            }
+            r.mesh_data->addTriangle(bt(c.points[a] * s), bt(c.points[b] * s), bt(c.points[d] * s));
+          }
+          if (r.mesh_data->getNumTriangles() > 0)
+            return std::make_unique<btBvhTriangleMeshShape>(r.mesh_data.get(), true);
+          r.mesh_data.reset();
+        }
+        if (for_body)
+          log("Collider on \"" + c.node().path() + "\": a triangle mesh cannot move with a body; using its convex hull");
+        [[fallthrough]];
+      case Collider::Shape::ConvexHull: {
+        if (c.points.empty()) {
+          log("Collider on \"" + c.node().path() + "\": no points; using a unit box");
+          return std::make_unique<btBoxShape>(bt(s * 0.5f));
+        }
+        auto hull = std::make_unique<btConvexHullShape>();
+        for (const vec3& p : c.points) hull->addPoint(bt(p * s), false);
+        hull->recalcLocalAabb();
+        return hull;
+      }
+    }
+    return std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+  }
+
+  // World pose of a collider's shape: its node's pose with the centre offset.
+  btTransform collider_pose(const Collider& c) const {
+    const vec3 off = c.center * c.node().lossy_scale();
+    const quat rot = c.node().rotation();
+    return btTransform(bt(rot), bt(c.node().position() + rot * off));
+  }
+
+  static btTransform node_pose(const Node& n) { return btTransform(bt(n.rotation()), bt(n.position())); }
+
+  // ---------------------------------------------------------------- registration
+
+  void flush_pending() {
+    if (pending_bodies.empty() && pending_colliders.empty()) return;
+    const bool new_bodies = !pending_bodies.empty();
+    for (auto& [id, rb] : pending_bodies) {
+      auto rec = std::make_unique<BodyRec>();
+      rec->rb = rb;
+      rec->id = id;
+      rec->compound = std::make_unique<btCompoundShape>(false);
+      btRigidBody::btRigidBodyConstructionInfo info(rb->mass(), nullptr, rec->compound.get());
+      rec->body = std::make_unique<btRigidBody>(info);
+      rec->body->setUserIndex(kBodyObject);
+      rec->body->setUserPointer(rec.get());
+      rb->backend().handle = rec.get();
+      rb->backend().settings_dirty = true;
+      bodies[id] = std::move(rec);
+    }
+    pending_bodies.clear();
+    std::vector<ColliderRec*> fresh;
+    for (auto& [id, c] : pending_colliders) {
+      auto rec = std::make_unique<ColliderRec>();
+      rec->collider = c;
+      rec->id = id;
+      c->backend_handle = rec.get();
+      fresh.push_back(rec.get());
+      colliders[id] = std::move(rec);
+    }
+    pending_colliders.clear();
+    if (new_bodies) {
+      for (auto& [id, c] : colliders) resolve(*c);
+    } else {
+      for (ColliderRec* c : fresh) resolve(*c);
+    }
+    rebuild_dirty();
+  }
+
+  // The registered body a collider belongs to: the nearest one on its node or above.
+  BodyRec* owner_of(const Collider& c) const {
+    for (const Node* n = &c.node(); n; n = n->parent())
+      for (auto& comp : n->components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()))
+          if (BodyRec* b = rec_of(*rb)) return b;
+    return nullptr;
+  }
+
+  void remove_static(ColliderRec& r) {
+    if (r.static_in_world) world.removeCollisionObject(r.object.get());
+    r.static_in_world = false;
+  }
+
+  // Puts a collider where it belongs: a trigger object, a static object, or a
+  // child of its body's compound.
+  void resolve(ColliderRec& r) {
+    Collider& c = *r.collider;
+    if (c.is_trigger) {
+      if (!r.object) {
+        r.shape = build_shape(r, false);
+        r.object = std::make_unique<btCollisionObject>();
+        r.object->setCollisionShape(r.shape.get());
+        r.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        r.object->setWorldTransform(collider_pose(c));
+      }
+      return;
+    }
+    BodyRec* want = owner_of(c);
+    if (r.shape && want == r.owner && (want || r.static_in_world)) return;
+    if (r.owner) detach(r);
+    remove_static(r);
+    r.object.reset();
+    r.shape = build_shape(r, want != nullptr);
+    if (want) {
+      r.owner = want;
+      want->children.push_back(&r);
+      std::sort(want->children.begin(), want->children.end(),
+                [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+      want->shape_dirty = true;
+    } else {
+      r.object = std::make_unique<btCollisionObject>();
+      r.object->setCollisionShape(r.shape.get());
+      r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      r.object->setFriction(c.friction);
+      r.object->setRestitution(c.restitution);
+      r.object->setUserIndex(kStaticObject);
+      r.object->setUserPointer(&r);
+      r.object->setWorldTransform(collider_pose(c));
+      r.last_pos = c.node().position();
+      r.last_rot = c.node().rotation();
+      world.addCollisionObject(r.object.get(), btBroadphaseProxy::StaticFilter,
+                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+      r.static_in_world = true;
+    }
+  }
+
+  void detach(ColliderRec& r) {
+    if (!r.owner) return;
+    std::erase(r.owner->children, &r);
+    r.owner->shape_dirty = true;
+    r.owner = nullptr;
+  }
+
+  void rebuild_dirty() {
+    for (auto& [id, b] : bodies)
+      if (b->shape_dirty) rebuild(*b);
+  }
+
+  // Rebuilds a body's compound from its colliders, keeping its motion.
+  void rebuild(BodyRec& b) {
+    b.shape_dirty = false;
+    if (b.in_world) world.removeRigidBody(b.body.get());
+    b.in_world = false;
+    auto compound = std::make_unique<btCompoundShape>(false);
+    const btTransform inv = node_pose(b.rb->node()).inverse();
+    btScalar friction = 0, restitution = 0;
+    for (ColliderRec* c : b.children) {
+      compound->addChildShape(inv * collider_pose(*c->collider), c->shape.get());
+      friction += c->collider->friction;
+      restitution += c->collider->restitution;
+    }
+    b.body->setCollisionShape(compound.get());
+    b.compound = std::move(compound);
+    if (b.children.empty()) return;  // a body without colliders does not simulate
+    const btScalar n = static_cast<btScalar>(b.children.size());
+    b.body->setFriction(friction / n);
+    b.body->setRestitution(restitution / n);
+    b.rb->backend().settings_dirty = true;
+    b.body->setCenterOfMassTransform(node_pose(b.rb->node()));
+    b.last_pos = b.rb->node().position();
+    b.last_rot = b.rb->node().rotation();
+    apply_settings(b);
+    world.addRigidBody(b.body.get());
+    b.in_world = true;
+    apply_settings(b);  // adding resets the body's gravity to the world's
+  }
+
+  void apply_settings(BodyRec& b) {
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    int flags = body.getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (rb.kinematic()) {
+      body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+      body.setMassProps(0, btVector3(0, 0, 0));
+      body.setActivationState(DISABLE_DEACTIVATION);
+    } else {
+      body.setCollisionFlags(flags);
+      btVector3 inertia(0, 0, 0);
+      if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(rb.mass(), inertia);
+      body.setMassProps(rb.mass(), inertia);
+      if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+      body.activate(true);
+    }
+    body.updateInertiaTensor();
+    body.setGravity(rb.use_gravity() && !rb.kinematic() ? bt(settings.gravity) : btVector3(0, 0, 0));
+    body.setDamping(rb.drag(), rb.angular_drag());
+    const std::int32_t m = rb.constraints();
+    body.setLinearFactor(btVector3((m & Rigidbody::kFreezePositionX) ? 0 : 1, (m & Rigidbody::kFreezePositionY) ? 0 : 1,
+                                   (m & Rigidbody::kFreezePositionZ) ? 0 : 1));
+    body.setAngularFactor(btVector3((m & Rigidbody::kFreezeRotationX) ? 0 : 1,
+                                    (m & Rigidbody::kFreezeRotationY) ? 0 : 1,
+                                    (m & Rigidbody::kFreezeRotationZ) ? 0 : 1));
+    rb.backend().settings_dirty = false;
+  }
+
+  // ---------------------------------------------------------------- the step
+
+  void sync_in() {
+    for (auto& [id, bp] : bodies) {
+      BodyRec& b = *bp;
+      if (!b.in_world) continue;
+      Rigidbody& rb = *b.rb;
+      btRigidBody& body = *b.body;
+      if (rb.backend().settings_dirty) apply_settings(b);
+      const vec3 pos = rb.node().position();
+      const quat rot = rb.node().rotation();
+      if (pos != b.last_pos || rot != b.last_rot) {
+        if (rb.kinematic()) {
+          body.setWorldTransform(node_pose(rb.node()));
+        } else {
+          body.setCenterOfMassTransform(node_pose(rb.node()));
+          body.activate(true);
+        }
+        b.last_pos = pos;
+        b.last_rot = rot;
+      }
+      if (rb.backend().velocity_dirty) {
+        rb.backend().velocity_dirty = false;
+        body.setLinearVelocity(bt(rb.velocity()));
+        body.setAngularVelocity(bt(rb.angular_velocity()));
+        body.activate(true);
+      }
+      if (rb.backend().pending_force != vec3(0)) {
+        body.applyCentralForce(bt(rb.backend().pending_force));
+        rb.backend().pending_force = vec3(0);
+        body.activate(true);
+      }
+      // Frozen axes keep no velocity (the factors only stop new impulses).
+      const std::int32_t m = rb.constraints();
+      if (m != 0 && !rb.kinematic()) {
+        btVector3 v = body.getLinearVelocity() * body.getLinearFactor();
+        btVector3 w = body.getAngularVelocity() * body.getAngularFactor();
+        body.setLinearVelocity(v);
+        body.setAngularVelocity(w);
+      }
+      b.pre_v = from_bt(body.getLinearVelocity());
+      b.pre_w = from_bt(body.getAngularVelocity());
+    }
+    for (auto& [id, cp] : colliders) {
+      ColliderRec& c = *cp;
+      if (!c.object) continue;
+      const vec3 pos = c.collider->node().position();
+      const quat rot = c.collider->node().rotation();
+      if (pos == c.last_pos && rot == c.last_rot) continue;
+      c.object->setWorldTransform(collider_pose(*c.collider));
+      c.last_pos = pos;
+      c.last_rot = rot;
+      if (c.static_in_world) world.updateSingleAabb(c.object.get());
+    }
+  }
+
+  void sync_out() {
+    for (auto& [id, bp] : bodies) {
+      BodyRec& b = *bp;
+      if (!b.in_world) continue;
+      Rigidbody& rb = *b.rb;
+      const btRigidBody& body = *b.body;
+      if (!rb.kinematic()) {
+        const btTransform& t = body.getWorldTransform();
+        rb.node().set_position(from_bt(t.getOrigin()));
+        rb.node().set_rotation(from_bt(t.getRotation()));
+        b.last_pos = rb.node().position();
+        b.last_rot = rb.node().rotation();
+      }
+      rb.mirror_motion(from_bt(body.getLinearVelocity()), from_bt(body.getAngularVelocity()));
+    }
+  }
+
+  Side side_of(const btCollisionObject* o) const {
+    Side s;
+    if (o->getUserIndex() == kBodyObject) s.body = static_cast<BodyRec*>(o->getUserPointer());
+    if (o->getUserIndex() == kStaticObject) s.collider = static_cast<ColliderRec*>(o->getUserPointer());
+    return s;
+  }
+
+  ColliderRec* child_of(const Side& s, int index) const {
+    if (s.collider) return s.collider;
+    if (s.body->children.empty()) return nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= s.body->children.size()) return s.body->children.front();
+    return s.body->children[static_cast<std::size_t>(index)];
+  }
+
+  struct TriggerEvent {
+    std::uint64_t trigger, other;
+  };
+  struct BeginEvent {
+    PairKey key;
+    std::vector<RawPoint> points;
+  };
+
+  std::vector<TriggerEvent> find_trigger_stays() {
+    std::vector<TriggerEvent> out;
+    for (auto& [tid, tp] : colliders) {
+      ColliderRec& t = *tp;
+      if (!t.collider->is_trigger || !t.object) continue;
+      btVector3 tmin, tmax;
+      t.shape->getAabb(t.object->getWorldTransform(), tmin, tmax);
+      const BodyRec* own = owner_of(*t.collider);
+      for (auto& [bid, bp] : bodies) {
+        BodyRec& b = *bp;
+        if (!b.in_world || &b == own) continue;
+        btVector3 bmin, bmax;
+        b.compound->getAabb(b.body->getWorldTransform(), bmin, bmax);
+        if (!TestAabbAgainstAabb2(tmin, tmax, bmin, bmax)) continue;
+        OverlapCallback cb;
+        cb.body_object = b.body.get();
+        world.contactPairTest(t.object.get(), b.body.get(), cb);
+        for (int child : cb.children)
+          if (ColliderRec* c = child_of(Side{&b, nullptr}, child)) out.push_back({t.id, c->id});
+      }
+    }
+    return out;
+  }
+
+  std::vector<BeginEvent> find_begins() {
+    std::map<PairKey, PairContacts> now;
+    const int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      if (m->getNumContacts() == 0) continue;
+      Side s0 = side_of(m->getBody0()), s1 = side_of(m->getBody1());
+      if ((!s0.body && !s0.collider) || (!s1.body && !s1.collider)) continue;
+      const bool swap = s1.id() < s0.id();
+      PairContacts& pc = now[swap ? PairKey{s1.id(), s0.id()} : PairKey{s0.id(), s1.id()}];
+      for (int k = 0; k < m->getNumContacts(); ++k) {
+        const btManifoldPoint& p = m->getContactPoint(k);
+        ColliderRec* c0 = child_of(s0, p.m_index0);
+        ColliderRec* c1 = child_of(s1, p.m_index1);
+        if (!c0 || !c1) continue;
+        if (p.getDistance() <= kTouchDistance) pc.touching = true;
+        RawPoint r;
+        const vec3 on0 = from_bt(p.getPositionWorldOnA()), on1 = from_bt(p.getPositionWorldOnB());
+        const vec3 nrm = from_bt(p.m_normalWorldOnB);  // from body1 towards body0
+        r.distance = p.getDistance();
+        if (!swap) {
+          r.collider_a = c0->id, r.collider_b = c1->id, r.point_on_a = on0, r.point_on_b = on1, r.normal_to_a = nrm;
+        } else {
+          r.collider_a = c1->id, r.collider_b = c0->id, r.point_on_a = on1, r.point_on_b = on0, r.normal_to_a = -nrm;
+        }
+        pc.points.push_back(r);
+      }
+    }
+    std::vector<BeginEvent> out;
+    std::set<PairKey> still;
+    for (auto& [key, pc] : now) {
+      if (pc.points.empty()) continue;
+      if (in_contact.count(key)) {
+        still.insert(key);
+      } else if (pc.touching) {
+        still.insert(key);
+        std::stable_sort(pc.points.begin(), pc.points.end(), [](const RawPoint& a, const RawPoint& b) {
+          return a.collider_a != b.collider_a ? a.collider_a < b.collider_a : a.collider_b < b.collider_b;
+        });
+        out.push_back({key, std::move(pc.points)});
+      }
+    }
+    in_contact.swap(still);
+    return out;
+  }
+
+  // Each component on `n` and on every node below it that moves with the
+  // same body (stops at nodes with a body of their own).
+  void body_nodes(Node& n, const BodyRec* b, std::vector<Node*>& out) const {
+    out.push_back(&n);
+    for (auto& ch : n.children()) {
+      bool own_body = false;
+      for (auto& comp : ch->components())
+        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rec_of(*rb) && rec_of(*rb) != b) own_body = true;
+      if (!own_body) body_nodes(*ch, b, out);
+    }
+  }
+
+  static void each_component(Node& n, const std::function<void(Component&)>& fn) {
+    std::vector<Component*> comps;
+    for (auto& c : n.components()) comps.push_back(c.get());
+    for (Component* c : comps)
+      if (c->active_and_enabled()) fn(*c);
+  }
+
+  bool alive_side(std::uint64_t id) const { return bodies.count(id) || colliders.count(id); }
+
+  Side side_by_id(std::uint64_t id) const {
+    Side s;
+    if (auto it = bodies.find(id); it != bodies.end()) s.body = it->second.get();
+    if (auto it = colliders.find(id); it != colliders.end()) s.collider = it->second.get();
+    return s;
+  }
+
+  ColliderRec* collider_by_id(std::uint64_t id) const {
+    auto it = colliders.find(id);
+    return it == colliders.end() ? nullptr : it->second.get();
+  }
+
+  void deliver_begin(const BeginEvent& e) {
+    for (int side = 0; side < 2; ++side) {
+      const std::uint64_t me_id = side == 0 ? e.key.first : e.key.second;
+      const std::uint64_t other_id = side == 0 ? e.key.second : e.key.first;
+      if (!alive_side(me_id) || !alive_side(other_id)) return;
+      const Side me = side_by_id(me_id), other = side_by_id(other_id);
+      Collision col;
+      for (const RawPoint& p : e.points) {
+        ColliderRec* mine = collider_by_id(side == 0 ? p.collider_a : p.collider_b);
+        ColliderRec* theirs = collider_by_id(side == 0 ? p.collider_b : p.collider_a);
+        if (!mine || !theirs) continue;
+        ContactPoint cp;
+        cp.this_collider = mine->collider;
+        cp.other_collider = theirs->collider;
+        cp.point = side == 0 ? p.point_on_b : p.point_on_a;
+        cp.normal = side == 0 ? p.normal_to_a : -p.normal_to_a;
+        cp.separation = p.distance;
+        col.contacts.push_back(cp);
+      }
+      if (col.contacts.empty()) continue;
+      col.collider = col.contacts.front().other_collider;
+      col.body = other.body ? other.body->rb : nullptr;
+      col.node = other.body ? &other.body->rb->node() : &other.collider->collider->node();
+      const vec3 v_me = me.body ? me.body->pre_v : vec3(0);
+      const vec3 v_other = other.body ? other.body->pre_v : vec3(0);
+      col.relative_velocity = v_other - v_me;
+      std::vector<Node*> targets;
+      if (me.body)
+        body_nodes(me.body->rb->node(), me.body, targets);
+      else
+        targets.push_back(&me.collider->collider->node());
+      for (Node* n : targets) each_component(*n, [&](Component& c) { c.on_collision_begin(col); });
+    }
+  }
+
+  void step(float dt) {
+    flush_pending();
+    rebuild_dirty();
+    sync_in();
+    world.stepSimulation(dt, 1, dt);
+    ++steps;
+    sync_out();
+    const auto stays = find_trigger_stays();
+    auto begins = find_begins();
+    for (const TriggerEvent& e : stays) {
+      ColliderRec* t = collider_by_id(e.trigger);
+      ColliderRec* o = collider_by_id(e.other);
+      if (!t || !o) continue;  // removed by an earlier handler of this step
+      Collider& other = *o->collider;
+      each_component(t->collider->node(), [&](Component& c) { c.on_trigger_stay(other); });
+    }
+    for (const BeginEvent& e : begins) deliver_begin(e);
+  }
+};
+
+// ---------------------------------------------------------------- BulletWorld
+
+BulletWorld::BulletWorld(const BulletWorldSettings& settings) : impl_(std::make_unique<Impl>(settings)) {}
+BulletWorld::~BulletWorld() = default;
+
+void BulletWorld::step(float dt) { impl_->step(dt); }
+
+void BulletWorld::add_body(Rigidbody& body) {
+  if (body.backend().world == this) return;
+  body.backend().world = this;
+  impl_->pending_bodies.emplace_back(impl_->next_id++, &body);
+}
+
+void BulletWorld::remove_body(Rigidbody& body) {
+  Impl& m = *impl_;
+  std::erase_if(m.pending_bodies, [&](auto& p) { return p.second == &body; });
+  body.backend().world = nullptr;
+  BodyRec* rec = m.rec_of(body);
+  if (!rec) return;
+  for (auto it = m.action_owner.begin(); it != m.action_owner.end();) {
+    if (it->first == rec->id) {
+      m.world.removeAction(it->second);
+      it = m.action_owner.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (rec->in_world) m.world.removeRigidBody(rec->body.get());
+  rec->in_world = false;
+  body.backend().handle = nullptr;
+  std::vector<ColliderRec*> orphans = rec->children;
+  for (ColliderRec* c : orphans) c->owner = nullptr;
+  rec->children.clear();
+  const std::uint64_t id = rec->id;
+  std::erase_if(m.in_contact, [id](const PairKey& k) { return k.first == id || k.second == id; });
+  // Its colliders now belong to a body further up, or become static.
+  for (ColliderRec* c : orphans) {
+    c->shape.reset();
+    m.resolve(*c);
+  }
+  m.bodies.erase(id);
+  m.rebuild_dirty();
+}
+
+void BulletWorld::add_collider(Collider& collider) {
+  Impl& m = *impl_;
+  if (collider.backend_handle) return;
+  for (auto& p : m.pending_colliders)
+    if (p.second == &collider) return;
+  m.pending_colliders.emplace_back(m.next_id++, &collider);
+}
+
+void BulletWorld::remove_collider(Collider& collider) {
+  Impl& m = *impl_;
+  std::erase_if(m.pending_colliders, [&](auto& p) { return p.second == &collider; });
+  ColliderRec* rec = m.rec_of(collider);
+  if (!rec) return;
+  BodyRec* owner = rec->owner;
+  m.detach(*rec);
+  m.remove_static(*rec);
+  const std::uint64_t id = rec->id;
+  std::erase_if(m.in_contact, [id](const PairKey& k) { return k.first == id || k.second == id; });
+  collider.backend_handle = nullptr;
+  m.colliders.erase(id);
+  if (owner) m.rebuild(*owner);
+}
+
+int BulletWorld::body_count() const {
+  return static_cast<int>(impl_->bodies.size() + impl_->pending_bodies.size());
+}
+int BulletWorld::collider_count() const {
+  return static_cast<int>(impl_->colliders.size() + impl_->pending_colliders.size());
+}
+
+btDiscreteDynamicsWorld& BulletWorld::bullet() { return impl_->world; }
+
+btRigidBody* BulletWorld::bullet_body(const Rigidbody& body) const {
+  impl_->flush_pending();
+  BodyRec* rec = impl_->rec_of(body);
+  return rec && rec->in_world ? rec->body.get() : nullptr;
+}
+
+void BulletWorld::attach_action(const Rigidbody& body, btActionInterface* action) {
+  Impl& m = *impl_;
+  BodyRec* rec = m.rec_of(body);
+  if (!rec || !action) return;
+  detach_action(action);
+  m.world.addAction(action);
+  m.action_owner.emplace_back(rec->id, action);
+}
+
+void BulletWorld::detach_action(btActionInterface* action) {
+  Impl& m = *impl_;
+  for (auto it = m.action_owner.begin(); it != m.action_owner.end(); ++it)
+    if (it->second == action) {
+      m.world.removeAction(action);
+      m.action_owner.erase(it);
+      return;
+    }
+}
+
+std::uint64_t BulletWorld::steps() const { return impl_->steps; }
+
+}  // namespace eng

@@ -1,0 +1,88 @@
+#pragma once
+// Rigidbody: makes its node a physics body. Every non-trigger Collider on
+// this node or on a descendant without a body of its own is part of the
+// body's compound shape. The body's origin is the node's origin, so its
+// centre of mass sits there (put the node low in a vehicle).
+//
+// Velocities are mirrored from the world after each step; writing one takes
+// effect at the start of the next step. Moving the node by code teleports
+// the body before the next step and keeps its velocity (clear it with
+// set_velocity if the move should stop it).
+#include <cstdint>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace eng {
+
+class PhysicsWorld;
+
+class Rigidbody : public Component {
+ public:
+  // --- the constraint mask: frozen axes in world space
+  enum Constraint : std::int32_t {
+    kNone = 0,
+    kFreezePositionX = 2,
+    kFreezePositionY = 4,
+    kFreezePositionZ = 8,
+    kFreezePosition = 14,
+    kFreezeRotationX = 16,
+    kFreezeRotationY = 32,
+    kFreezeRotationZ = 64,
+    kFreezeRotation = 112,
+    kFreezeAll = 126,
+  };
+
+  // --- settings (read when the body is created; setters apply them at the next step)
+  float mass() const { return mass_; }
+  void set_mass(float m);
+  bool kinematic() const { return kinematic_; }  // moved only by its node, never by forces
+  void set_kinematic(bool k);
+  bool use_gravity() const { return use_gravity_; }
+  void set_use_gravity(bool g);
+  float drag() const { return drag_; }  // linear damping 0..1
+  void set_drag(float d);
+  float angular_drag() const { return angular_drag_; }
+  void set_angular_drag(float d);
+  std::int32_t constraints() const { return constraints_; }
+  void set_constraints(std::int32_t mask);  // bits outside 2..64 are ignored
+
+  // --- motion
+  const vec3& velocity() const { return velocity_; }
+  const vec3& angular_velocity() const { return angular_velocity_; }  // radians per second
+  void set_velocity(const vec3& v);
+  void set_angular_velocity(const vec3& w);
+  // A force (newtons) applied through the next step only.
+  void add_force(const vec3& f);
+
+  void on_enable() override;
+  void on_disable() override;
+
+  // --- backend side (the world's bookkeeping; not for game code)
+  struct BackendState {
+    PhysicsWorld* world = nullptr;
+    void* handle = nullptr;  // the backend's record of this body
+    bool settings_dirty = true;
+    bool velocity_dirty = false;
+    vec3 pending_force{0};
+  };
+  BackendState& backend() { return backend_; }
+  // Called by the world after a step.
+  void mirror_motion(const vec3& v, const vec3& w) {
+    velocity_ = v;
+    angular_velocity_ = w;
+  }
+
+ private:
+  float mass_ = 1.0f;
+  bool kinematic_ = false;
+  bool use_gravity_ = true;
+  float drag_ = 0.0f;
+  float angular_drag_ = 0.05f;
+  std::int32_t constraints_ = kNone;
+  vec3 velocity_{0};
+  vec3 angular_velocity_{0};
+  BackendState backend_;
+};
+
+}  // namespace eng

@@ -1,0 +1,70 @@
+#pragma once
+// A runtime with a Bullet world and helpers to build bodies; steps in whole
+// physics steps (one frame of 0.02 s is exactly one step).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/audio/audio.h"
+#include "engine/physics/bullet_world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/store/settings_store.h"
+
+namespace physics_fixture {
+
+struct PhysicsWorld {
+  eng::MemoryStore store;
+  eng::InputState input;
+  eng::AudioSystem audio;
+  eng::DeviceServices device;
+  eng::BulletWorld world;
+  std::unique_ptr<eng::Runtime> rt;
+
+  PhysicsWorld() {
+    eng::Services s;
+    s.store = &store;
+    s.input = &input;
+    s.audio = &audio;
+    s.device = &device;
+    s.physics = &world;
+    rt = std::make_unique<eng::Runtime>(s);
+    eng::Log::instance().set_echo(false);
+    eng::Log::instance().clear();
+  }
+  ~PhysicsWorld() { rt.reset(); }
+
+  void load(const std::string& name, std::function<void(eng::Scene&)> build) {
+    rt->register_scene(name, std::move(build));
+    rt->load_scene(name);
+  }
+  // Runs n frames of exactly one physics step each.
+  void steps(int n) {
+    for (int i = 0; i < n; ++i) rt->frame(eng::Runtime::kFixedStep);
+  }
+  void seconds(double s) { steps(static_cast<int>(s / eng::Runtime::kFixedStep + 0.5)); }
+};
+
+inline eng::Node& ground(eng::Scene& s, float half = 50.0f) {
+  eng::Node& g = s.create("Ground");
+  g.set_local_position({0, -0.5f, 0});
+  eng::add_box_collider(g, {2 * half, 1.0f, 2 * half});
+  return g;
+}
+
+inline eng::Node& box_body(eng::Scene& s, const std::string& name, const eng::vec3& pos, float mass = 1.0f,
+                           const eng::vec3& size = eng::vec3(1.0f)) {
+  eng::Node& n = s.create(name);
+  n.set_local_position(pos);
+  auto& rb = n.add<eng::Rigidbody>();
+  rb.set_mass(mass);
+  eng::add_box_collider(n, size);
+  return n;
+}
+
+}  // namespace physics_fixture
