@@ -26,6 +26,12 @@ class CarController : public eng::Component {
   void ButtonCarCtrl();
   void ButtonClick();
 
+ private:
+  // Writes the two steering settings of the mode on the vehicle.
+  void ApplyMode(bool tilt_mode);
+
+ public:
+
   std::span<const eng::Operation> operations() const override;
 };
 

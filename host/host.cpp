@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/bullet_world.h"
+#include "kit/adverts/advert_log.h"
 #include "scenes/registry.h"
 #include "state/flags.h"
 
@@ -9,6 +10,7 @@ namespace host {
 
 Host::Host(Options opts) : store_(std::move(opts.store)), adverts_(opts.adverts) {
   if (!store_) store_ = std::make_unique<eng::MemoryStore>();
+  kit::set_adverts_allowed(adverts_);  // --no-adverts: calls recorded, nothing shown
   eng::Services s;
   s.store = store_.get();
   s.input = &input_;
@@ -41,6 +43,7 @@ void Host::shutdown() { store_->checkpoint(); }
 void reset_process_state() {
   state::reset_flags();
   eng::Log::instance().clear();
+  kit::advert_calls().reset();
 }
 
 }  // namespace host

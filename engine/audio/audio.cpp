@@ -2,6 +2,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/scene.h"
 
 namespace eng {
 
@@ -51,6 +52,23 @@ void AudioSource::on_disable() {
 
 AudioSystem::AudioSystem(AudioBackend* backend) : backend_(backend ? backend : &null_) {}
 
+AudioSystem::~AudioSystem() = default;
+
+AudioSource* AudioSystem::play_detached(ClipRef clip, const vec3& position, float volume) {
+  if (!clip) return nullptr;
+  if (!detached_scene_) detached_scene_ = std::make_unique<Scene>(nullptr, "Detached audio");
+  auto n = std::make_unique<Node>(detached_scene_.get(), "One shot audio");
+  n->set_position(position);
+  auto& src = n->add<AudioSource>();
+  src.clip = std::move(clip);
+  src.volume = volume;
+  src.loop = false;
+  src.one_shot = true;
+  src.play();
+  detached_.push_back(std::move(n));
+  return &src;
+}
+
 AudioSource* AudioSystem::play_at(Runtime& rt, ClipRef clip, const vec3& position, float volume,
                                   float min_distance) {
   Scene* s = rt.scene();
@@ -85,6 +103,15 @@ void AudioSystem::update(Runtime& rt, double real_dt) {
     // A one-shot that finished, or that something stopped, is gone.
     if (s->one_shot && !s->is_playing() && !s->is_paused()) rt.destroy(s->node());
   }
+  for (auto& n : detached_) {
+    AudioSource* s = n->get<AudioSource>();
+    s->advance(real_dt);
+    if (s->is_playing()) playing.push_back(s);
+  }
+  std::erase_if(detached_, [](const std::unique_ptr<Node>& n) {
+    const AudioSource* s = n->get<AudioSource>();
+    return !s->is_playing() && !s->is_paused();
+  });
   backend_->update(playing, listener_pos_, listener_rot_);
 }
 

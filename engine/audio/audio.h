@@ -72,16 +72,24 @@ class NullAudioBackend final : public AudioBackend {
 };
 
 class Runtime;
+class Scene;
+class Node;
 
 class AudioSystem {
  public:
   explicit AudioSystem(AudioBackend* backend = nullptr);
+  ~AudioSystem();
   void set_backend(AudioBackend* b) { backend_ = b; }
   AudioBackend* backend() const { return backend_; }
 
   // A positional one-shot at a point: a temporary node with a source that is
   // removed when the clip has finished.
   AudioSource* play_at(Runtime& rt, ClipRef clip, const vec3& position, float volume, float min_distance);
+
+  // A one-shot that belongs to no scene, so a scene load does not cut it
+  // (a loading screen's finish sound). Not positional; removed when finished.
+  AudioSource* play_detached(ClipRef clip, const vec3& position, float volume);
+  const std::vector<std::unique_ptr<Node>>& detached() const { return detached_; }
 
   // Every audio source on an active node of the loaded scene.
   std::vector<AudioSource*> all_sources(const Runtime& rt) const;
@@ -97,6 +105,8 @@ class AudioSystem {
  private:
   AudioBackend* backend_;
   NullAudioBackend null_;
+  std::unique_ptr<Scene> detached_scene_;  // owner of detached one-shots; never live
+  std::vector<std::unique_ptr<Node>> detached_;
   vec3 listener_pos_{0};
   quat listener_rot_{1, 0, 0, 0};
 };

@@ -92,6 +92,11 @@ float Runtime::loading_progress() const {
   return 0.1f + 0.9f * (total ? static_cast<float>(async_->prepared) / static_cast<float>(total) : 1.0f);
 }
 
+bool Runtime::loading_completes_this_frame() const {
+  if (!async_ || !async_->staged || pending_direct_) return false;
+  return async_->to_prepare.size() - async_->prepared <= kPrepareNodesPerFrame;
+}
+
 void Runtime::unload_current() {
   if (!scene_) return;
   // Sequences of the old scene die before anything else so none of their

@@ -76,6 +76,10 @@ class Runtime {
   // The scene an asynchronous load is bringing in, and its progress 0..1.
   std::optional<std::string> loading_scene() const;
   float loading_progress() const;
+  // True while the frame's handlers run when the asynchronous load will swap
+  // its scene in at the end of this frame (its last slice of nodes is due):
+  // the last moment the old scene can act on a finished load.
+  bool loading_completes_this_frame() const;
   // Called for each node an asynchronous load prepares (renderers upload meshes here).
   void set_prepare_hook(std::function<void(Node&)> hook) { prepare_hook_ = std::move(hook); }
   // Called after every scene change (the store checkpoints here, outside any frame).
