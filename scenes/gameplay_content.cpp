@@ -1,0 +1,336 @@
+#include "scenes/gameplay_content.h"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/log.h"
+
+namespace scenes::content {
+
+namespace {
+
+using nlohmann::json;
+
+// Where in a file a value sits, for error messages: "levels/bus.json: level 3: bay".
+struct Where {
+  std::string file;
+  std::string path;
+  bool keyed = false;  // the path ends in a key (joined by "."), not an item (joined by ": ")
+  Where at(const std::string& key) const {
+    return {file, path.empty() ? key : path + (keyed ? "." : ": ") + key, true};
+  }
+  Where item(const std::string& what, std::size_t i) const {
+    std::string p = what + " " + std::to_string(i + 1);
+    return {file, path.empty() ? p : path + ": " + p, false};
+  }
+  [[noreturn]] void fail(const std::string& what) const {
+    throw ContentError(file + ": " + (path.empty() ? "" : path + ": ") + what);
+  }
+};
+
+const json& member(const json& obj, const char* key, const Where& w) {
+  if (!obj.is_object()) w.fail("expected an object");
+  auto it = obj.find(key);
+  if (it == obj.end()) w.fail(std::string("missing '") + key + "'");
+  return *it;
+}
+
+float number(const json& obj, const char* key, const Where& w) {
+  const json& v = member(obj, key, w);
+  if (!v.is_number()) w.at(key).fail("expected a number");
+  double d = v.get<double>();
+  if (!std::isfinite(d)) w.at(key).fail("expected a finite number");
+  return static_cast<float>(d);
+}
+
+float number_or(const json& obj, const char* key, float fallback, const Where& w) {
+  if (!obj.contains(key)) return fallback;
+  return number(obj, key, w);
+}
+
+std::string text(const json& obj, const char* key, const Where& w) {
+  const json& v = member(obj, key, w);
+  if (!v.is_string() || v.get<std::string>().empty()) w.at(key).fail("expected a non-empty text");
+  return v.get<std::string>();
+}
+
+bool flag_or(const json& obj, const char* key, bool fallback, const Where& w) {
+  if (!obj.contains(key)) return fallback;
+  const json& v = obj.at(key);
+  if (!v.is_boolean()) w.at(key).fail("expected true or false");
+  return v.get<bool>();
+}
+
+std::vector<float> numbers(const json& v, std::size_t n, const Where& w) {
+  if (!v.is_array() || v.size() != n) w.fail("expected " + std::to_string(n) + " numbers");
+  std::vector<float> out;
+  for (const json& e : v) {
+    if (!e.is_number() || !std::isfinite(e.get<double>())) w.fail("expected " + std::to_string(n) + " numbers");
+    out.push_back(static_cast<float>(e.get<double>()));
+  }
+  return out;
+}
+
+eng::vec2 point(const json& obj, const char* key, const Where& w) {
+  auto v = numbers(member(obj, key, w), 2, w.at(key));
+  return {v[0], v[1]};
+}
+
+eng::vec2 positive_size(const json& obj, const char* key, const Where& w) {
+  const json& v = member(obj, key, w);
+  auto n = v.is_array() && v.size() == 2 ? numbers(v, 2, w.at(key)) : std::vector<float>{};
+  if (n.size() != 2 || n[0] <= 0 || n[1] <= 0) w.at(key).fail("expected two positive numbers");
+  return {n[0], n[1]};
+}
+
+// [r, g, b] or [r, g, b, a], each within 0..1.
+eng::vec4 colour(const json& obj, const char* key, const Where& w) {
+  const json& v = member(obj, key, w);
+  Where here = w.at(key);
+  if (!v.is_array() || (v.size() != 3 && v.size() != 4)) here.fail("expected a colour [r, g, b] or [r, g, b, a]");
+  auto c = numbers(v, v.size(), here);
+  for (float x : c)
+    if (x < 0 || x > 1) here.fail("colour channels must lie within 0..1");
+  return {c[0], c[1], c[2], c.size() == 4 ? c[3] : 1.0f};
+}
+
+const json& array_of(const json& obj, const char* key, const Where& w) {
+  const json& v = member(obj, key, w);
+  if (!v.is_array()) w.at(key).fail("expected a list");
+  return v;
+}
+
+json parse_file(const std::filesystem::path& file, const std::string& label) {
+  std::ifstream in(file);
+  if (!in) throw ContentError(label + ": cannot be opened");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string body = ss.str();
+  try {
+    return json::parse(body);
+  } catch (const json::parse_error& e) {
+    // Turn the byte offset into a line number the author can find.
+    std::size_t at = std::min<std::size_t>(e.byte, body.size());
+    int line = 1;
+    for (std::size_t i = 0; i + 1 < at; ++i)
+      if (body[i] == '\n') ++line;
+    throw ContentError(label + ": line " + std::to_string(line) + ": not valid JSON (" + e.what() + ")");
+  }
+}
+
+// "levels/bus.json" for a file below a content folder, else the plain file name.
+std::string label_of(const std::filesystem::path& file) {
+  auto parent = file.parent_path().filename().string();
+  if (parent == "levels") return "levels/" + file.filename().string();
+  return file.filename().string();
+}
+
+const std::map<std::string, eng::vec3, std::less<>>& prop_table() {
+  // Footprints of the props a level can place: width, length, height.
+  static const std::map<std::string, eng::vec3, std::less<>> t = {
+      {"cone", {0.5f, 0.5f, 0.75f}},       {"barrier", {0.4f, 2.0f, 1.0f}},
+      {"crate", {1.2f, 1.2f, 1.2f}},       {"barrel", {0.7f, 0.7f, 1.0f}},
+      {"parked_car", {1.8f, 4.2f, 1.5f}},
+  };
+  return t;
+}
+
+Level read_level(const json& j, const Where& w) {
+  Level lv;
+  lv.name = j.contains("name") ? text(j, "name", w) : "Level";
+  lv.time_limit = number(j, "time", w);
+  if (lv.time_limit <= 0) w.at("time").fail("the time limit must be positive");
+
+  const json& st = member(j, "start", w);
+  lv.start.pos = point(st, "pos", w.at("start"));
+  lv.start.heading = number(st, "heading", w.at("start"));
+
+  if (j.contains("route")) {
+    const json& r = array_of(j, "route", w);
+    for (std::size_t i = 0; i < r.size(); ++i) {
+      auto p = numbers(r[i], 2, w.item("route point", i));
+      lv.route.push_back({p[0], p[1]});
+    }
+  }
+  lv.reverse = flag_or(j, "reverse", false, w);
+
+  const json& bay = member(j, "bay", w);
+  lv.bay.pos = point(bay, "pos", w.at("bay"));
+  lv.bay.heading = number(bay, "heading", w.at("bay"));
+  lv.bay.size = positive_size(bay, "size", w.at("bay"));
+
+  const json& props = array_of(j, "props", w);
+  for (std::size_t i = 0; i < props.size(); ++i) {
+    Where pw = w.item("prop", i);
+    Prop p;
+    p.kind = text(props[i], "kind", pw);
+    if (!known_prop_kind(p.kind)) pw.at("kind").fail("unknown prop kind '" + p.kind + "'");
+    p.pos = point(props[i], "pos", pw);
+    p.heading = number_or(props[i], "heading", 0, pw);
+    lv.props.push_back(std::move(p));
+  }
+  return lv;
+}
+
+EnvironmentLayout read_environment(const json& j, const Where& w) {
+  EnvironmentLayout e;
+  e.name = text(j, "name", w);
+  e.title = j.contains("title") ? text(j, "title", w) : e.name;
+  e.ground = positive_size(j, "ground", w);
+  e.ground_color = colour(j, "ground_color", w);
+  auto b = numbers(member(j, "bounds", w), 4, w.at("bounds"));
+  if (b[0] >= b[2] || b[1] >= b[3]) w.at("bounds").fail("expected [min x, min z, max x, max z] with min below max");
+  e.bounds = {b[0], b[1], b[2], b[3]};
+  const json& blocks = array_of(j, "blocks", w);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    Where bw = w.item("block", i);
+    Block bl;
+    bl.kind = text(blocks[i], "kind", bw);
+    bl.pos = point(blocks[i], "pos", bw);
+    bl.size = positive_size(blocks[i], "size", bw);
+    bl.height = number(blocks[i], "height", bw);
+    if (bl.height <= 0) bw.at("height").fail("must be positive");
+    bl.heading = number_or(blocks[i], "heading", 0, bw);
+    bl.color = colour(blocks[i], "color", bw);
+    bl.solid = flag_or(blocks[i], "solid", true, bw);
+    e.blocks.push_back(std::move(bl));
+  }
+  if (j.contains("decor")) {
+    const json& decor = array_of(j, "decor", w);
+    for (std::size_t i = 0; i < decor.size(); ++i) {
+      Where dw = w.item("decor", i);
+      Decor d;
+      d.kind = text(decor[i], "kind", dw);
+      d.pos = point(decor[i], "pos", dw);
+      d.heading = number_or(decor[i], "heading", 0, dw);
+      d.spin = number_or(decor[i], "spin", 0, dw);
+      d.lift = number_or(decor[i], "lift", 0, dw);
+      e.decor.push_back(std::move(d));
+    }
+  }
+  return e;
+}
+
+VehicleSpec read_vehicle(const json& j, const Where& w) {
+  VehicleSpec v;
+  v.key = text(j, "key", w);
+  v.name = text(j, "name", w);
+  v.width = number(j, "width", w);
+  v.length = number(j, "length", w);
+  v.height = number(j, "height", w);
+  if (v.width <= 0 || v.length <= 0 || v.height <= 0) w.fail("width, length and height must be positive");
+  v.body = colour(j, "body", w);
+  v.trim = colour(j, "trim", w);
+  if (j.contains("paints")) {
+    const json& ps = array_of(j, "paints", w);
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+      Where pw = w.item("paint", i);
+      Paint p;
+      p.name = text(ps[i], "name", pw);
+      p.pattern = text(ps[i], "pattern", pw);
+      static const char* kPatterns[] = {"band", "stripes", "checks", "dots", "chevron", "diagonal"};
+      bool known = false;
+      for (const char* k : kPatterns) known = known || p.pattern == k;
+      if (!known) pw.at("pattern").fail("unknown pattern '" + p.pattern + "'");
+      p.base = colour(ps[i], "base", pw);
+      p.accent = colour(ps[i], "accent", pw);
+      v.paints.push_back(std::move(p));
+    }
+  }
+  if (j.contains("colors")) {
+    const json& cs = array_of(j, "colors", w);
+    for (std::size_t i = 0; i < cs.size(); ++i) {
+      json holder = {{"c", cs[i]}};
+      v.colors.push_back(colour(holder, "c", w.item("colour", i)));
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+eng::vec3 prop_extent(const std::string& kind) {
+  auto it = prop_table().find(kind);
+  return it == prop_table().end() ? eng::vec3(1.0f) : it->second;
+}
+
+bool known_prop_kind(const std::string& kind) { return prop_table().count(kind) > 0; }
+
+int environment_for_level(int level) {
+  if (level < 0 || level >= kLevelsPerVehicle) return -1;
+  return (level == 1 || level == 4 || level == 6 || level == 8) ? 1 : 0;
+}
+
+std::vector<Level> load_levels(const std::filesystem::path& file) {
+  std::string label = label_of(file);
+  json j = parse_file(file, label);
+  Where w{label, "", false};
+  const json& levels = array_of(j, "levels", w);
+  if (levels.size() != kLevelsPerVehicle)
+    w.at("levels").fail("expected " + std::to_string(kLevelsPerVehicle) + " levels, found " +
+                        std::to_string(levels.size()));
+  std::vector<Level> out;
+  for (std::size_t i = 0; i < levels.size(); ++i) out.push_back(read_level(levels[i], w.item("level", i)));
+  return out;
+}
+
+GameContent load_content(const std::filesystem::path& dir) {
+  GameContent c;
+  {
+    json j = parse_file(dir / "environments.json", "environments.json");
+    Where w{"environments.json", "", false};
+    const json& envs = array_of(j, "environments", w);
+    if (envs.size() != 2) w.at("environments").fail("expected 2 environments, found " + std::to_string(envs.size()));
+    for (std::size_t i = 0; i < 2; ++i) c.environments[i] = read_environment(envs[i], w.item("environment", i));
+    for (std::size_t i = 0; i < 2; ++i)
+      if (c.environments[i].name != "Environment" + std::to_string(i + 1))
+        w.item("environment", i).at("name").fail("expected 'Environment" + std::to_string(i + 1) + "'");
+  }
+  {
+    json j = parse_file(dir / "vehicles.json", "vehicles.json");
+    Where w{"vehicles.json", "", false};
+    const json& vs = array_of(j, "vehicles", w);
+    if (vs.size() != kVehicleTypes) w.at("vehicles").fail("expected 3 vehicle types, found " + std::to_string(vs.size()));
+    for (std::size_t i = 0; i < vs.size(); ++i) {
+      Where vw = w.item("vehicle", i);
+      c.vehicles[i] = read_vehicle(vs[i], vw);
+      // The jeep is painted by a colour, the others by a texture.
+      std::size_t n = i == 1 ? c.vehicles[i].colors.size() : c.vehicles[i].paints.size();
+      if (n < kMinPaints)
+        vw.fail("expected at least " + std::to_string(kMinPaints) + (i == 1 ? " colors" : " paints") + ", found " +
+                std::to_string(n));
+    }
+  }
+  for (int v = 0; v < kVehicleTypes; ++v)
+    c.levels[static_cast<std::size_t>(v)] = load_levels(dir / "levels" / (c.vehicles[static_cast<std::size_t>(v)].key + ".json"));
+  return c;
+}
+
+namespace {
+struct Loaded {
+  GameContent content;
+  std::string error;
+};
+const Loaded& loaded() {
+  static const Loaded l = [] {
+    Loaded out;
+    try {
+      out.content = load_content(PARKING_CONTENT_DIR);
+    } catch (const ContentError& e) {
+      out.error = std::string("content: ") + e.what();
+      out.content = GameContent{};
+      eng::log(out.error);
+    }
+    return out;
+  }();
+  return l;
+}
+}  // namespace
+
+const GameContent& game_content() { return loaded().content; }
+const std::string& game_content_error() { return loaded().error; }
+
+}  // namespace scenes::content

@@ -1,0 +1,294 @@
+// The level data: it loads, it is well-formed, every level's route from its
+// start to its bay is clear of walls, buildings and props for the vehicle
+// that drives it, the levels get harder, and broken files are reported with
+// the file and the item that is wrong.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "scenes/gameplay_content.h"
+
+namespace c = scenes::content;
+
+namespace {
+
+// ---------------------------------------------------------------- geometry
+// An oriented rectangle on the ground plan.
+struct Rect {
+  eng::vec2 centre;
+  eng::vec2 half;  // half width (across), half length (along the heading)
+  float heading;   // degrees
+};
+
+eng::vec2 forward_of(float heading) {
+  float r = glm::radians(heading);
+  return {std::sin(r), std::cos(r)};
+}
+
+// Separating-axis test of two oriented rectangles.
+bool overlap(const Rect& a, const Rect& b) {
+  auto axes = [](const Rect& r) {
+    eng::vec2 f = forward_of(r.heading);
+    return std::array<eng::vec2, 2>{eng::vec2(f.y, -f.x), f};
+  };
+  auto radius = [&](const Rect& r, eng::vec2 axis) {
+    auto ax = axes(r);
+    return r.half.x * std::abs(glm::dot(ax[0], axis)) + r.half.y * std::abs(glm::dot(ax[1], axis));
+  };
+  for (const Rect* r : {&a, &b})
+    for (eng::vec2 axis : axes(*r)) {
+      float dist = std::abs(glm::dot(b.centre - a.centre, axis));
+      if (dist > radius(a, axis) + radius(b, axis)) return false;
+    }
+  return true;
+}
+
+std::vector<Rect> obstacles(const c::EnvironmentLayout& env, const c::Level& lv) {
+  std::vector<Rect> out;
+  for (const auto& b : env.blocks)
+    if (b.solid) out.push_back({b.pos, b.size * 0.5f, b.heading});
+  for (const auto& p : lv.props) {
+    eng::vec3 e = c::prop_extent(p.kind);
+    out.push_back({p.pos, {e.x * 0.5f, e.y * 0.5f}, p.heading});
+  }
+  return out;
+}
+
+// The vehicle's footprint with a safety clearance, at a point and heading.
+Rect footprint(const c::VehicleSpec& v, eng::vec2 at, float heading, float clearance) {
+  return {at, {v.width * 0.5f + clearance, v.length * 0.5f + clearance}, heading};
+}
+
+float heading_between(eng::vec2 a, eng::vec2 b) {
+  return glm::degrees(std::atan2(b.x - a.x, b.y - a.y));
+}
+
+float angle_diff(float a, float b) {
+  float d = std::fmod(std::abs(a - b), 360.0f);
+  return d > 180 ? 360 - d : d;
+}
+
+// What a level's route sweeps: the footprint sampled along every leg
+// (heading along the leg, or the bay's heading on a reverse approach), with
+// the heading half-way round at each corner.
+struct Sweep {
+  std::vector<std::pair<eng::vec2, float>> poses;
+  float length = 0;
+};
+Sweep sweep(const c::Level& lv) {
+  Sweep s;
+  std::vector<eng::vec2> pts{lv.start.pos};
+  pts.insert(pts.end(), lv.route.begin(), lv.route.end());
+  pts.push_back(lv.bay.pos);
+  float prev = lv.start.heading;
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    bool reverse_leg = lv.reverse && i + 2 == pts.size();
+    float h = reverse_leg ? lv.bay.heading : heading_between(pts[i], pts[i + 1]);
+    float turn = std::remainder(h - prev, 360.0f);
+    s.poses.push_back({pts[i], prev + turn * 0.5f});
+    float len = glm::distance(pts[i], pts[i + 1]);
+    s.length += len;
+    for (float d = 0; d <= len; d += 0.25f) s.poses.push_back({pts[i] + (pts[i + 1] - pts[i]) * (d / len), h});
+    prev = h;
+  }
+  return s;
+}
+
+struct Case {
+  int vehicle;
+  int level;
+};
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+  static const char* kNames[] = {"Auto", "Jeep", "Bus"};
+  return std::string(kNames[info.param.vehicle]) + "_Level" + std::to_string(info.param.level + 1);
+}
+std::vector<Case> all_cases() {
+  std::vector<Case> out;
+  for (int v = 0; v < c::kVehicleTypes; ++v)
+    for (int l = 0; l < c::kLevelsPerVehicle; ++l) out.push_back({v, l});
+  return out;
+}
+
+const c::GameContent& content() {
+  static const c::GameContent gc = c::load_content(PARKING_CONTENT_DIR);
+  return gc;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- every level
+class LevelGeometry : public testing::TestWithParam<Case> {};
+
+TEST_P(LevelGeometry, RouteFromStartToBayIsClearAndTimed) {
+  const auto [vi, li] = GetParam();
+  const auto& v = content().vehicles[static_cast<std::size_t>(vi)];
+  const auto& lv = content().levels[static_cast<std::size_t>(vi)][static_cast<std::size_t>(li)];
+  int ei = c::environment_for_level(li);
+  ASSERT_GE(ei, 0);
+  const auto& env = content().environments[static_cast<std::size_t>(ei)];
+  auto obs = obstacles(env, lv);
+
+  // The vehicle fits the bay.
+  EXPECT_GT(lv.bay.size.x, v.width);
+  EXPECT_GT(lv.bay.size.y, v.length);
+
+  // Every pose along the way stays inside the drivable area and clear of
+  // every solid block and prop, with 15 cm to spare all round.
+  Sweep s = sweep(lv);
+  for (const auto& [at, h] : s.poses) {
+    Rect fp = footprint(v, at, h, 0.15f);
+    float reach = glm::length(fp.half);
+    ASSERT_TRUE(at.x - reach > env.bounds.x && at.y - reach > env.bounds.y && at.x + reach < env.bounds.z &&
+                at.y + reach < env.bounds.w)
+        << "leaves " << env.name << " at (" << at.x << ", " << at.y << ")";
+    for (const Rect& o : obs)
+      ASSERT_FALSE(overlap(fp, o)) << "blocked at (" << at.x << ", " << at.y << ") heading " << h << " by the obstacle at ("
+                                   << o.centre.x << ", " << o.centre.y << ")";
+  }
+
+  // The bay is entered along its own heading: forwards on the last leg, or
+  // backwards (facing the bay's heading, moving against it) on a reverse level.
+  eng::vec2 from = lv.route.empty() ? lv.start.pos : lv.route.back();
+  float approach = heading_between(from, lv.bay.pos);
+  EXPECT_LT(angle_diff(approach, lv.reverse ? lv.bay.heading + 180 : lv.bay.heading), 10.0f);
+  if (lv.reverse && lv.route.empty()) {
+    EXPECT_LT(angle_diff(lv.start.heading, lv.bay.heading), 1.0f) << "starts facing away";
+  }
+
+  // The clock leaves time for the whole route at a careful pace (3 m/s, a
+  // bus 2.5 m/s, 1.5 m/s backwards) plus the 6 s hold and its 1 s settle.
+  float pace = vi == 2 ? 2.5f : 3.0f;
+  float back = lv.reverse ? glm::distance(from, lv.bay.pos) : 0.0f;
+  float needed = (s.length - back) / pace + back / 1.5f + 7.0f;
+  EXPECT_GE(lv.time_limit, needed) << "route " << s.length << " m";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelGeometry, testing::ValuesIn(all_cases()), case_name);
+
+// ---------------------------------------------------------------- the set as a whole
+TEST(LevelSet, GetsHarderWithEachVehicleType) {
+  for (int vi = 0; vi < c::kVehicleTypes; ++vi) {
+    const auto& v = content().vehicles[static_cast<std::size_t>(vi)];
+    const auto& levels = content().levels[static_cast<std::size_t>(vi)];
+    ASSERT_EQ(levels.size(), 15u);
+    int reverse = 0, turning = 0;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      reverse += levels[i].reverse;
+      turning += angle_diff(levels[i].start.heading, levels[i].bay.heading) > 45;
+      if (i == 0) continue;
+      // Bays never get roomier.
+      EXPECT_LE(levels[i].bay.size.x - v.width, levels[i - 1].bay.size.x - v.width + 1e-3f) << v.name << " level " << i + 1;
+      EXPECT_LE(levels[i].bay.size.y - v.length, levels[i - 1].bay.size.y - v.length + 1e-3f) << v.name << " level " << i + 1;
+    }
+    EXPECT_GE(reverse, 3) << v.name;
+    EXPECT_GE(turning, 6) << v.name;
+    EXPECT_GT(levels.back().props.size(), 2 * levels.front().props.size()) << v.name;
+  }
+}
+
+TEST(LevelSet, PaintsAndEnvironments) {
+  EXPECT_GE(content().vehicles[0].paints.size(), 6u);
+  EXPECT_GE(content().vehicles[1].colors.size(), 6u);
+  EXPECT_GE(content().vehicles[2].paints.size(), 6u);
+  // The fixed table: 1, 4, 6 and 8 in the yard, the rest in the city, nothing outside 0..14.
+  std::vector<int> yard;
+  for (int l = -1; l <= 15; ++l)
+    if (c::environment_for_level(l) == 1) yard.push_back(l);
+  EXPECT_EQ(yard, (std::vector<int>{1, 4, 6, 8}));
+  EXPECT_EQ(c::environment_for_level(-1), -1);
+  EXPECT_EQ(c::environment_for_level(15), -1);
+  EXPECT_EQ(content().environments[0].name, "Environment1");
+  EXPECT_EQ(content().environments[1].name, "Environment2");
+}
+
+// ---------------------------------------------------------------- broken files
+class BrokenContent : public testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::temp_directory_path() / "parking_levels_test";
+  void SetUp() override {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "levels");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::filesystem::path write(const std::string& name, const std::string& body) {
+    auto p = dir / name;
+    std::ofstream(p) << body;
+    return p;
+  }
+  // A valid file of 15 levels with `broken` in place of level 3's text.
+  std::string levels_with(const std::string& third) {
+    std::string good =
+        R"({"time": 60, "start": {"pos": [0, 0], "heading": 0}, "bay": {"pos": [0, 20], "heading": 0, "size": [3, 5]}, "props": []})";
+    std::string s = R"({"levels": [)";
+    for (int i = 0; i < 15; ++i) s += (i ? "," : "") + (i == 2 ? third : good);
+    return s + "]}";
+  }
+};
+
+TEST_F(BrokenContent, EachFaultIsNamedWithFileAndItem) {
+  struct Row {
+    const char* what;
+    std::string body;
+    std::string message;  // expected within the error text
+  };
+  const std::string bay = R"("bay": {"pos": [0, 20], "heading": 0, "size": [3, 5]})";
+  const std::string start = R"("start": {"pos": [0, 0], "heading": 0})";
+  std::vector<Row> rows = {
+      {"not JSON, the line is named", "{\n\"levels\": [\n  {\"time\": 60,,}\n]}", "levels/bus.json: line 3: not valid JSON"},
+      {"too few levels", R"({"levels": []})", "levels/bus.json: levels: expected 15 levels, found 0"},
+      {"missing bay", levels_with(R"({"time": 60, )" + start + R"(, "props": []})"), "levels/bus.json: level 3: missing 'bay'"},
+      {"bay size not positive",
+       levels_with(R"({"time": 60, )" + start + R"(, "bay": {"pos": [0, 1], "heading": 0, "size": [3, -1]}, "props": []})"),
+       "level 3: bay.size: expected two positive numbers"},
+      {"negative time", levels_with(R"({"time": -5, )" + start + ", " + bay + R"(, "props": []})"),
+       "level 3: time: the time limit must be positive"},
+      {"position of one number", levels_with(R"({"time": 60, "start": {"pos": [1], "heading": 0}, )" + bay + R"(, "props": []})"),
+       "level 3: start.pos: expected 2 numbers"},
+      {"unknown prop", levels_with(R"({"time": 60, )" + start + ", " + bay + R"(, "props": [{"kind": "piano", "pos": [1, 1]}]})"),
+       "level 3: prop 1: kind: unknown prop kind 'piano'"},
+      {"heading as text", levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heading": "north"}, )" + bay + R"(, "props": []})"),
+       "level 3: start.heading: expected a number"},
+  };
+  for (const auto& r : rows) {
+    auto file = write("levels/bus.json", r.body);
+    try {
+      c::load_levels(file);
+      ADD_FAILURE() << r.what << ": loaded without an error";
+    } catch (const c::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << r.what << ": got \"" << e.what() << "\"";
+    }
+  }
+}
+
+TEST_F(BrokenContent, MissingFilesAndShortPaintListsAreReported) {
+  // Nothing there at all.
+  try {
+    c::load_content(dir);
+    ADD_FAILURE() << "loaded an empty folder";
+  } catch (const c::ContentError& e) {
+    EXPECT_STREQ(e.what(), "environments.json: cannot be opened");
+  }
+  // The real environments, and a vehicle file whose jeep has two colours.
+  std::filesystem::copy_file(std::filesystem::path(PARKING_CONTENT_DIR) / "environments.json", dir / "environments.json");
+  std::string veh = R"({"vehicles": [)";
+  auto one = [](const char* key, const char* extra) {
+    return std::string(R"({"key": ")") + key + R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0])" +
+           extra + "}";
+  };
+  std::string paints = R"(, "paints": [)";
+  for (int i = 0; i < 6; ++i) paints += std::string(i ? "," : "") + R"({"name": "p", "pattern": "band", "base": [1, 1, 1], "accent": [0, 0, 0]})";
+  paints += "]";
+  veh += one("autorickshaw", paints.c_str()) + "," + one("jeep", R"(, "colors": [[1, 0, 0], [0, 1, 0]])") + "," +
+         one("bus", paints.c_str()) + "]}";
+  write("vehicles.json", veh);
+  try {
+    c::load_content(dir);
+    ADD_FAILURE() << "loaded a jeep with two colours";
+  } catch (const c::ContentError& e) {
+    EXPECT_STREQ(e.what(), "vehicles.json: vehicle 2: expected at least 6 colors, found 2");
+  }
+}
