@@ -43,10 +43,11 @@ std::span<const eng::Operation> gameManager::operations() const {
 
 std::string gameManager::FormatClock(float m, float s, float h) {
   // Each value as a whole number of at least two digits ("{0:00}"): the
-  // fraction is rounded away as the composite format does.
+  // fraction is rounded half away from zero, as that format does.
   auto two = [](float v) {
+    const long long r = std::llround(static_cast<double>(v));
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02.0f", static_cast<double>(v));
+    std::snprintf(buf, sizeof buf, "%s%02lld", r < 0 ? "-" : "", r < 0 ? -r : r);
     return std::string(buf);
   };
   return two(m) + ":" + two(s) + ":" + two(h);
