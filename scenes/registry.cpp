@@ -1,5 +1,8 @@
 #include "scenes/registry.h"
 
+#include "scenes/gameplay.h"
+#include "scenes/physics_test.h"
+#include "scenario/test_scenes.h"
 #include "state/scenes.h"
 
 namespace scenes {
@@ -9,6 +12,9 @@ void register_all(eng::Runtime& rt) {
   // Stands in for the menu until the front end exists: a page with the
   // title, so that the boot scene has somewhere to go.
   rt.register_scene(std::string(state::scenes::kMainMenu), build_main_menu_placeholder);
+  scenario::register_test_scenes(rt);  // "ScenarioTest", the scenario runner's own fixture
+  rt.register_scene(std::string(kPhysicsTest), build_physics_test);
+  rt.register_scene(std::string(state::scenes::kGamePlay), build_gameplay);
 }
 
 }  // namespace scenes

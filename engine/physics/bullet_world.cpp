@@ -335,8 +335,12 @@ struct BulletWorld::Impl {
       btVector3 inertia(0, 0, 0);
       if (b.compound->getNumChildShapes() > 0) b.compound->calculateLocalInertia(rb.mass(), inertia);
       body.setMassProps(rb.mass(), inertia);
-      if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
-      body.activate(true);
+      if (!rb.can_sleep()) {
+        body.forceActivationState(DISABLE_DEACTIVATION);
+      } else {
+        if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+        body.activate(true);
+      }
     }
     body.updateInertiaTensor();
     body.setGravity(rb.use_gravity() && !rb.kinematic() ? bt(settings.gravity) : btVector3(0, 0, 0));
@@ -352,7 +356,7 @@ struct BulletWorld::Impl {
 
   // ---------------------------------------------------------------- the step
 
-  void sync_in() {
+  void sync_in(btScalar dt) {
     for (auto& [id, bp] : bodies) {
       BodyRec& b = *bp;
       if (!b.in_world) continue;
@@ -390,7 +394,13 @@ struct BulletWorld::Impl {
         body.setLinearVelocity(v);
         body.setAngularVelocity(w);
       }
-      b.pre_v = from_bt(body.getLinearVelocity());
+      // The velocity the body meets its contacts with in this step: Bullet
+      // adds gravity inside the solver, together with the contact impulses.
+      // (A raycast vehicle resting on its springs carries +g*dt between steps,
+      // which this cancels.)
+      btVector3 v = body.getLinearVelocity();
+      if (!rb.kinematic()) v += body.getGravity() * body.getLinearFactor() * dt;
+      b.pre_v = from_bt(v);
       b.pre_w = from_bt(body.getAngularVelocity());
     }
     for (auto& [id, cp] : colliders) {
@@ -586,7 +596,7 @@ struct BulletWorld::Impl {
   void step(float dt) {
     flush_pending();
     rebuild_dirty();
-    sync_in();
+    sync_in(dt);
     world.stepSimulation(dt, 1, dt);
     ++steps;
     sync_out();
@@ -692,6 +702,12 @@ void BulletWorld::attach_action(const Rigidbody& body, btActionInterface* action
   detach_action(action);
   m.world.addAction(action);
   m.action_owner.emplace_back(rec->id, action);
+}
+
+bool BulletWorld::action_attached(const btActionInterface* action) const {
+  for (auto& [id, a] : impl_->action_owner)
+    if (a == action) return true;
+  return false;
 }
 
 void BulletWorld::detach_action(btActionInterface* action) {

@@ -62,6 +62,7 @@ class BulletWorld final : public PhysicsWorld {
   // from the world when the body is removed. Detach before destroying it.
   void attach_action(const Rigidbody& body, btActionInterface* action);
   void detach_action(btActionInterface* action);
+  bool action_attached(const btActionInterface* action) const;
 
   std::uint64_t steps() const;
 

@@ -26,6 +26,10 @@ void Rigidbody::set_angular_drag(float d) {
   angular_drag_ = d < 0 ? 0 : (d > 1 ? 1 : d);
   backend_.settings_dirty = true;
 }
+void Rigidbody::set_can_sleep(bool on) {
+  can_sleep_ = on;
+  backend_.settings_dirty = true;
+}
 void Rigidbody::set_constraints(std::int32_t mask) {
   constraints_ = mask & kFreezeAll;
   backend_.settings_dirty = true;

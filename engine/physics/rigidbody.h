@@ -44,6 +44,8 @@ class Rigidbody : public Component {
   void set_drag(float d);
   float angular_drag() const { return angular_drag_; }
   void set_angular_drag(float d);
+  bool can_sleep() const { return can_sleep_; }  // false keeps it simulated while at rest
+  void set_can_sleep(bool on);
   std::int32_t constraints() const { return constraints_; }
   void set_constraints(std::int32_t mask);  // bits outside 2..64 are ignored
 
@@ -79,6 +81,7 @@ class Rigidbody : public Component {
   bool use_gravity_ = true;
   float drag_ = 0.0f;
   float angular_drag_ = 0.05f;
+  bool can_sleep_ = true;
   std::int32_t constraints_ = kNone;
   vec3 velocity_{0};
   vec3 angular_velocity_{0};

@@ -192,6 +192,21 @@ TEST(BulletWorld, CollisionBeginOnceWithVelocityBeforeTheImpact) {
   EXPECT_NEAR(wall_rec->hits[0].normal.x, 1.0f, 1e-3f);
 }
 
+// A box falling from 5.1 m meets the ground at about 10 m/s; the report
+// gives that speed, not the rebound or rest after the solver.
+TEST(BulletWorld, FallingImpactReportsTheSpeedOfArrival) {
+  PhysicsWorld w;
+  BeginRecorder* rec = nullptr;
+  w.load("T", [&](eng::Scene& s) {
+    physics_fixture::ground(s);
+    rec = &physics_fixture::box_body(s, "Box", {0, 5.6f, 0}).add<BeginRecorder>();
+  });
+  w.seconds(2.0);
+  ASSERT_EQ(rec->hits.size(), 1u);
+  EXPECT_NEAR(rec->hits[0].relative_velocity.y, 10.0f, 0.25f);  // the ground rises towards the box
+  EXPECT_NEAR(rec->hits[0].normal.y, 1.0f, 1e-3f);
+}
+
 TEST(BulletWorld, RestingContactBeginsOnce) {
   PhysicsWorld w;
   BeginRecorder* rec = nullptr;

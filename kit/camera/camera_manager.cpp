@@ -1,0 +1,77 @@
+#include "kit/camera/camera_manager.h"
+
+#include <cmath>
+
+#include "engine/audio/audio.h"
+#include "engine/core/node.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "kit/camera/follow_camera.h"
+#include "kit/vehicle/vehicle.h"
+
+namespace kit {
+
+std::span<const eng::Operation> CameraManager::operations() const {
+  static const eng::Operation ops[] = {eng::op<&CameraManager::NextView>("NextView")};
+  return ops;
+}
+
+void CameraManager::set_view(View v) {
+  if (v == view_) return;
+  view_ = v;
+  placed_ = false;
+  // Back to following: the follow camera starts from where it should be.
+  if (v == View::Follow)
+    if (auto* f = node().get<FollowCamera>()) f->snap();
+}
+
+void CameraManager::NextView() {
+  switch (view_) {
+    case View::Follow:
+      set_view(View::Top);
+      break;
+    case View::Top:
+      set_view(View::Driver);
+      break;
+    case View::Driver:
+      set_view(View::Follow);
+      break;
+  }
+}
+
+eng::vec3 CameraManager::driver_eye() const {
+  if (target)
+    if (auto* v = target->get_in_children<Vehicle>()) {
+      const VehicleSettings& s = v->settings;
+      return {-0.25f * s.body_size.x, s.body_center.y + 0.2f * s.body_size.y, s.body_center.z + 0.25f * s.body_size.z};
+    }
+  return {0.0f, 1.4f, 0.4f};
+}
+
+void CameraManager::on_update() {
+  if (runtime().input().pressed(cycle_key)) NextView();
+}
+
+void CameraManager::on_late_update() {
+  if (view_ == View::Follow || !target) return;
+  eng::vec3 pos;
+  eng::quat rot;
+  if (view_ == View::Top) {
+    const eng::vec3 below = bay ? bay->position() : target->position();
+    pos = below + eng::vec3(0, top_height, 0);
+    eng::vec3 up = target->forward();
+    up.y = 0;
+    rot = look_rotation(eng::vec3(0, -1, 0), glm::length(up) > 1e-4f ? up : eng::vec3(0, 0, 1));
+    const float t = placed_ ? 1.0f - std::exp(-smoothing * runtime().unscaled_delta()) : 1.0f;
+    pos = glm::mix(node().position(), pos, t);
+  } else {
+    pos = target->position() + target->rotation() * driver_eye();
+    rot = target->rotation();
+  }
+  placed_ = true;
+  node().set_position(pos);
+  node().set_rotation(rot);
+  runtime().audio().set_listener(pos, rot);
+}
+
+}  // namespace kit

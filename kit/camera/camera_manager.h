@@ -1,0 +1,44 @@
+#pragma once
+// CameraManager: switches the camera between views. Its target is the
+// vehicle the follow camera beside it follows (set by the follow camera).
+//
+//   Follow  the follow camera moves the camera (this manager stays out)
+//   Top     high above the parking bay, looking down, so the bay lines and
+//           the vehicle are seen together (above the target without a bay)
+//   Driver  at the driver's seat of the target, looking ahead
+//
+// The cycle key ('c') or the NextView operation steps through the views.
+#include <span>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace kit {
+
+class CameraManager : public eng::Component {
+ public:
+  enum class View { Follow, Top, Driver };
+
+  eng::Node* target = nullptr;
+  eng::Node* bay = nullptr;  // the top view looks down on it
+  float top_height = 22.0f;
+  float smoothing = 6.0f;  // per second
+  int cycle_key = 'c';
+
+  View view() const { return view_; }
+  void set_view(View v);
+  void NextView();
+  std::span<const eng::Operation> operations() const override;
+
+  // The driver's eye in the target's space (from its vehicle's size when it has one).
+  eng::vec3 driver_eye() const;
+
+  void on_update() override;
+  void on_late_update() override;
+
+ private:
+  View view_ = View::Follow;
+  bool placed_ = false;
+};
+
+}  // namespace kit

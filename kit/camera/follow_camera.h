@@ -1,0 +1,78 @@
+#pragma once
+// FollowCamera: keeps the camera on its node behind and above the player
+// vehicle. Before its first frame it picks the vehicle of the stored type:
+//
+//   "Vehicle"  target              distance  height
+//   0          vehicles[0]         7.5       5.0     (auto-rickshaw)
+//   1          vehicles[1]         7.0       4.0     (jeep)
+//   2          vehicles[2]         9.0       3.5     (bus)
+//   other      the scene's target, distance and height
+//
+// (a list without that entry also keeps the scene's values). It then takes
+// the target's body as target_body and, if a CameraManager sits beside it,
+// gives the manager the same target.
+//
+// Following happens in on_late_update: the camera eases towards a point
+// `distance` behind the target along its heading and `height` above it, and
+// looks at a point just above the target pushed ahead by its velocity, so
+// the view opens up in the direction of travel. The camera looks along its
+// node's +Z. It also moves the audio listener.
+#include <vector>
+
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+
+namespace eng {
+class Camera;
+class Rigidbody;
+}  // namespace eng
+
+namespace kit {
+
+class CameraManager;
+
+class FollowCamera : public eng::Component {
+ public:
+  // --- scene content
+  std::vector<eng::Node*> vehicles;  // by vehicle type index
+  eng::Node* target = nullptr;
+  float distance = 6.0f;
+  float height = 3.0f;
+
+  // --- taken at start
+  eng::Rigidbody* target_body = nullptr;
+  eng::Camera* camera = nullptr;
+  CameraManager* manager = nullptr;
+
+  // --- feel
+  float position_smoothing = 5.0f;  // per second: higher follows tighter
+  float look_smoothing = 8.0f;
+  float look_height = 1.2f;         // the look point above the target
+  float look_ahead_time = 0.3f;     // seconds of the target's velocity added to the look point
+  float max_look_ahead = 4.0f;
+  float base_fov = 60.0f;
+  float speed_fov = 8.0f;           // extra field of view at fov_speed and above
+  float fov_speed = 30.0f;
+
+  // A new target, also for the manager; the camera jumps there.
+  void set_target(eng::Node* t);
+  // Jumps to the followed pose at once (no smoothing).
+  void snap();
+  // Where the camera wants to be and what it looks at, now.
+  eng::vec3 desired_position() const;
+  eng::vec3 look_point() const;
+
+  void on_start() override;
+  void on_late_update() override;
+
+ private:
+  eng::vec3 heading() const;
+  eng::vec3 target_velocity() const;
+  eng::vec3 look_{0};
+  bool placed_ = false;
+};
+
+// A rotation whose +Z points along `dir`, with +Y as close to `up` as possible.
+eng::quat look_rotation(const eng::vec3& dir, const eng::vec3& up = eng::vec3(0, 1, 0));
+
+}  // namespace kit

@@ -1,0 +1,382 @@
+#include "kit/vehicle/vehicle.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/core/node.h"
+#include "engine/core/runtime.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/physics/bullet_world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/collision.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/store/settings_store.h"
+#include "kit/vehicle/driving_controls.h"
+#include "state/keys.h"
+
+namespace kit {
+
+namespace {
+
+constexpr float kStandstill = 0.2f;  // m/s: below this, brake selects reverse and accelerator forward
+constexpr float kRadPerDeg = std::numbers::pi_v<float> / 180.0f;
+
+btVector3 bt(const eng::vec3& v) { return btVector3(v.x, v.y, v.z); }
+
+float approach(float from, float to, float step) {
+  if (from < to) return std::min(from + step, to);
+  return std::max(from - step, to);
+}
+
+}  // namespace
+
+// Wheel rays that ignore the vehicle's own chassis. Static colliders are not
+// Bullet rigid bodies, so a hit on one reports a fixed stand-in body, which
+// is what the raycast vehicle's friction needs.
+class ChassisRaycaster final : public btVehicleRaycaster {
+ public:
+  ChassisRaycaster(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
+
+  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
+    struct Callback : btCollisionWorld::ClosestRayResultCallback {
+      const btCollisionObject* self;
+      Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
+          : ClosestRayResultCallback(a, b), self(s) {}
+      bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (proxy->m_clientObject == self) return false;
+        return ClosestRayResultCallback::needsCollision(proxy);
+      }
+    };
+    Callback cb(from, to, self_);
+    world_.rayTest(from, to, cb);
+    if (!cb.hasHit() || !cb.m_collisionObject->hasContactResponse()) return nullptr;
+    result.m_hitPointInWorld = cb.m_hitPointWorld;
+    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
+    result.m_distFraction = cb.m_closestHitFraction;
+    const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
+    if (body) return const_cast<btRigidBody*>(body);
+    return &ground_;
+  }
+
+ private:
+  btDynamicsWorld& world_;
+  const btCollisionObject* self_;
+  btRigidBody ground_{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, nullptr)};
+};
+
+Vehicle::Vehicle(VehicleSettings tuning) : settings(std::move(tuning)) {}
+Vehicle::~Vehicle() { drop_vehicle(); }
+
+std::span<const eng::Operation> Vehicle::operations() const {
+  static const eng::Operation ops[] = {
+      eng::op<&Vehicle::StartEngine>("StartEngine"),
+      eng::op<&Vehicle::StopEngine>("StopEngine"),
+  };
+  return ops;
+}
+
+eng::BulletWorld* Vehicle::world() const {
+  eng::Runtime* rt = node().runtime();
+  return rt ? dynamic_cast<eng::BulletWorld*>(rt->physics()) : nullptr;
+}
+
+// ---------------------------------------------------------------- start
+
+void Vehicle::on_start() {
+  started_ = true;
+  rng_.seed(crash_seed);
+  boost_reserve_ = settings.boost_seconds;
+  body_ = node().get_in_parents<eng::Rigidbody>();
+  if (body_) {
+    body_->set_mass(settings.mass);
+    body_->set_can_sleep(false);
+  }
+  // The on-screen controls are looked up once, here; a later change of
+  // find_controls does not connect or disconnect them.
+  if (find_controls) {
+    auto all = runtime().find_all<DrivingControls>();
+    controls_ = all.empty() ? nullptr : all.front();
+  }
+  // Engine and skid sounds exist for this drive only if music was on now.
+  if (state::keys::yes(runtime().store().read(state::keys::kMusic))) {
+    engine_sound_ = make_loop("Engine Sound", engine_clip);
+    skid_sound_ = make_loop("Skid Sound", skid_clip);
+  }
+  ensure_vehicle();
+  if (start_engine_at_start) StartEngine();
+}
+
+eng::AudioSource* Vehicle::make_loop(const char* name, const eng::ClipRef& clip) {
+  eng::Node& n = node().add_child(name);
+  auto& src = n.add<eng::AudioSource>();
+  src.clip = clip;
+  src.spatial = true;
+  src.min_distance = kSoundMinDistance;
+  src.volume = 0.0f;
+  src.loop = true;
+  src.play();
+  return &src;
+}
+
+void Vehicle::play_one_shot(const eng::ClipRef& clip, float volume) {
+  if (!clip) return;
+  runtime().audio().play_at(runtime(), clip, node().position(), volume, kSoundMinDistance);
+}
+
+void Vehicle::StartEngine() {
+  engine_running_ = true;
+  if (state::keys::yes(runtime().store().read(state::keys::kMusic))) play_one_shot(engine_start_clip, 1.0f);
+}
+
+void Vehicle::StopEngine() { engine_running_ = false; }
+
+// ---------------------------------------------------------------- the raycast vehicle
+
+void Vehicle::ensure_vehicle() {
+  eng::BulletWorld* w = world();
+  if (!w || !body_) return;
+  btRigidBody* chassis = w->bullet_body(*body_);
+  if (!chassis) {
+    drop_vehicle();
+    return;
+  }
+  if (vehicle_ && chassis == chassis_ && w->action_attached(vehicle_.get())) return;
+  drop_vehicle();
+  chassis_ = chassis;
+  raycaster_ = std::make_unique<ChassisRaycaster>(w->bullet(), chassis);
+  btRaycastVehicle::btVehicleTuning tuning;
+  tuning.m_suspensionStiffness = settings.suspension_stiffness;
+  tuning.m_suspensionCompression = settings.damping_compression;
+  tuning.m_suspensionDamping = settings.damping_relaxation;
+  tuning.m_maxSuspensionTravelCm = settings.max_suspension_travel * 100.0f;
+  tuning.m_frictionSlip = settings.friction_slip;
+  tuning.m_maxSuspensionForce = settings.max_suspension_force();
+  vehicle_ = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster_.get());
+  vehicle_->setCoordinateSystem(0, 1, 2);
+  for (const WheelSettings& ws : settings.wheels) {
+    btWheelInfo& wi = vehicle_->addWheel(bt(ws.position), btVector3(0, -1, 0), btVector3(-1, 0, 0),
+                                         settings.suspension_rest_length, ws.radius, tuning, ws.steered);
+    wi.m_wheelsDampingCompression = settings.damping_compression;
+    wi.m_wheelsDampingRelaxation = settings.damping_relaxation;
+    wi.m_rollInfluence = settings.roll_influence;
+  }
+  w->attach_action(*body_, vehicle_.get());
+}
+
+void Vehicle::drop_vehicle() {
+  if (vehicle_) {
+    if (eng::BulletWorld* w = world()) w->detach_action(vehicle_.get());
+  }
+  vehicle_.reset();
+  raycaster_.reset();
+  chassis_ = nullptr;
+}
+
+void Vehicle::on_enable() {
+  // After a disable the vehicle is rebuilt at the next step.
+}
+
+void Vehicle::on_disable() { drop_vehicle(); }
+
+void Vehicle::on_destroy() { drop_vehicle(); }
+
+// ---------------------------------------------------------------- driving
+
+DriverInput Vehicle::gather_input() const {
+  const eng::InputState& in = runtime().input();
+  DriverInput d;
+  auto key = [&](int a, int b) { return in.held(a) || in.held(b); };
+  float steer = 0;
+  if (key(eng::key::kUp, 'w')) d.throttle = 1;
+  if (key(eng::key::kDown, 's')) d.brake = 1;
+  if (key(eng::key::kRight, 'd')) steer += 1;
+  if (key(eng::key::kLeft, 'a')) steer -= 1;
+  if (in.held(eng::key::kSpace)) d.handbrake = true;
+  if (in.held(eng::key::kLeftShift)) d.boost = true;
+  const eng::GamepadState& pad = in.gamepad();
+  if (pad.connected) {
+    d.throttle = std::max(d.throttle, std::clamp(pad.right_trigger, 0.0f, 1.0f));
+    d.brake = std::max(d.brake, std::clamp(pad.left_trigger, 0.0f, 1.0f));
+    const float x = pad.left_stick.x;
+    if (std::fabs(x) > 0.12f) steer += x;
+    if (pad.buttons.count(0)) d.handbrake = true;  // south button
+    if (pad.buttons.count(1)) d.boost = true;      // east button
+  }
+  if (steer_by_tilt) {
+    steer += in.tilt().x * settings.tilt_sensitivity;
+  } else if (controls_) {
+    steer += controls_->steer();
+  }
+  if (controls_) {
+    d.throttle = std::max(d.throttle, controls_->throttle());
+    d.brake = std::max(d.brake, controls_->brake());
+    d.handbrake = d.handbrake || controls_->handbrake_held();
+    d.boost = d.boost || controls_->boost_held();
+  }
+  d.steer = std::clamp(steer, -1.0f, 1.0f);
+  return d;
+}
+
+void Vehicle::on_physics_step() {
+  ensure_vehicle();
+  if (!vehicle_) return;
+  const float dt = runtime().fixed_delta();
+  input_ = engine_running_ ? gather_input() : DriverInput{};
+  drive(input_, dt);
+}
+
+void Vehicle::drive(const DriverInput& in, float dt) {
+  const VehicleSettings& s = settings;
+  const btVector3 fwd = chassis_->getWorldTransform().getBasis().getColumn(2);
+  forward_speed_ = static_cast<float>(chassis_->getLinearVelocity().dot(fwd));
+  const float v = forward_speed_;
+  const int wheels = vehicle_->getNumWheels();
+
+  // Direction: brake at standstill selects reverse, the accelerator forward.
+  if (!reversing_ && in.brake > 0 && in.throttle <= 0 && v <= kStandstill) reversing_ = true;
+  if (reversing_ && in.throttle > 0 && in.brake <= 0 && v >= -kStandstill) reversing_ = false;
+  float pull = reversing_ ? in.brake : in.throttle;        // engine demand 0..1
+  float brake = reversing_ ? in.throttle : in.brake;       // brake demand 0..1
+  if (!engine_running_) pull = 0, brake = 1;               // parked
+
+  // Revs from the driven wheels in the current gear.
+  int driven = 0;
+  float radius = 0;
+  for (const WheelSettings& w : s.wheels)
+    if (w.driven) ++driven, radius += w.radius;
+  radius = driven ? radius / static_cast<float>(driven) : 0.35f;
+  if (!reversing_) gear_ = std::clamp(gear_, 1, std::max<int>(1, static_cast<int>(s.gear_ratios.size())));
+  const float ratio = reversing_ ? s.reverse_ratio : (s.gear_ratios.empty() ? 1.0f : s.gear_ratios[static_cast<std::size_t>(gear_ - 1)]);
+  const float wheel_rpm = std::fabs(v) / radius * 60.0f / (2.0f * std::numbers::pi_v<float>);
+  const float geared_rpm = wheel_rpm * ratio * s.final_drive;
+  // The clutch lets the engine rev above the wheels when pulling from low speed.
+  const float free_rpm = s.idle_rpm + pull * 0.45f * (s.redline_rpm - s.idle_rpm);
+  const float target_rpm = std::clamp(std::max(geared_rpm, free_rpm), s.idle_rpm, s.redline_rpm);
+  rpm_ = rpm_ <= 0 ? s.idle_rpm : approach(rpm_, target_rpm, 9000.0f * dt);
+
+  // Automatic gears, by the revs the wheels give.
+  if (shift_timer_ > 0) shift_timer_ -= dt;
+  if (!reversing_ && shift_timer_ <= 0) {
+    const int top = static_cast<int>(s.gear_ratios.size());
+    int next = gear_;
+    if (geared_rpm > s.shift_up_rpm && gear_ < top && pull > 0) next = gear_ + 1;
+    else if (geared_rpm < s.shift_down_rpm && gear_ > 1) next = gear_ - 1;
+    if (next != gear_) {
+      gear_ = next;
+      shift_timer_ = s.shift_time;
+      play_one_shot(gear_change_clip, 0.7f);  // follows neither "Music" nor "Sound"
+    }
+  }
+
+  // Boost: a reserve of seconds that drains while used and refills slowly.
+  bool boosting = false;
+  if (in.boost && pull > 0 && s.boost_factor > 1.0f && boost_reserve_ > 0) {
+    boosting = true;
+    boost_reserve_ = std::max(0.0f, boost_reserve_ - dt);
+  } else {
+    boost_reserve_ = std::min(s.boost_seconds, boost_reserve_ + s.boost_recharge * dt);
+  }
+
+  // Engine force at the driven wheels.
+  float force = 0;
+  const bool over_speed = reversing_ ? v < -s.max_reverse_speed : v > s.max_speed;
+  if (pull > 0 && shift_timer_ <= 0 && !over_speed && rpm_ < s.redline_rpm && driven > 0) {
+    force = torque_at(s, rpm_) * ratio * s.final_drive / radius * pull * (boosting ? s.boost_factor : 1.0f);
+    force /= static_cast<float>(driven);
+    if (reversing_) force = -force;
+  }
+
+  // Brakes as impulses per step: the wanted deceleration of the whole mass,
+  // shared by the wheels that brake.
+  const float mass = s.mass;
+  const float per_wheel = mass * dt / static_cast<float>(std::max(wheels, 1));
+  int hb_wheels = 0;
+  for (const WheelSettings& w : s.wheels) hb_wheels += w.handbrake ? 1 : 0;
+
+  // Steering: rate-limited towards a limit that narrows with speed.
+  const float fade = std::clamp(std::fabs(v) / std::max(s.steer_fade_speed, 0.1f), 0.0f, 1.0f);
+  const float limit = s.max_steer_degrees + (s.high_speed_steer_degrees - s.max_steer_degrees) * fade;
+  steering_deg_ = approach(steering_deg_, in.steer * limit, s.steer_rate_degrees * dt);
+  steering_deg_ = std::clamp(steering_deg_, -limit, limit);
+
+  for (int i = 0; i < wheels; ++i) {
+    const WheelSettings& ws = s.wheels[static_cast<std::size_t>(i)];
+    btWheelInfo& wi = vehicle_->getWheelInfo(i);
+    vehicle_->applyEngineForce(ws.driven ? force : 0.0f, i);
+    float b = brake * s.brake_deceleration * per_wheel;
+    if (pull <= 0 && brake <= 0) b = s.coast_deceleration * per_wheel;
+    wi.m_frictionSlip = s.friction_slip;
+    if (in.handbrake && ws.handbrake && hb_wheels > 0) {
+      b = std::max(b, s.handbrake_deceleration * mass * dt / static_cast<float>(hb_wheels));
+      wi.m_frictionSlip = s.handbrake_friction_slip;
+      vehicle_->applyEngineForce(0.0f, i);
+    }
+    vehicle_->setBrake(b, i);
+    // With the axle along -X, a positive Bullet steering value turns towards +X (right), as ours does.
+    vehicle_->setSteeringValue(ws.steered ? steering_deg_ * kRadPerDeg : 0.0f, i);
+  }
+
+  // Slip for the skid sound: lost grip of the tyres, or sliding sideways.
+  float grip = 1.0f;
+  for (int i = 0; i < wheels; ++i) grip = std::min(grip, static_cast<float>(vehicle_->getWheelInfo(i).m_skidInfo));
+  const btVector3 right = chassis_->getWorldTransform().getBasis().getColumn(0);
+  const float side = std::fabs(static_cast<float>(chassis_->getLinearVelocity().dot(right)));
+  const float sideways = std::clamp((side - 1.0f) / 6.0f, 0.0f, 1.0f);
+  slip_ = std::clamp(std::max(1.0f - grip, sideways), 0.0f, 1.0f);
+}
+
+void Vehicle::on_update() {
+  if (vehicle_) {
+    for (std::size_t i = 0; i < wheel_nodes.size() && i < static_cast<std::size_t>(vehicle_->getNumWheels()); ++i) {
+      eng::Node* wn = wheel_nodes[i];
+      if (!wn) continue;
+      const int wi = static_cast<int>(i);
+      vehicle_->updateWheelTransform(wi, false);
+      const btWheelInfo& info = vehicle_->getWheelInfo(wi);
+      const btVector3& o = info.m_worldTransform.getOrigin();
+      const float steer = settings.wheels[i].steered ? steering_deg_ : 0.0f;
+      const eng::quat q = node().rotation() * glm::angleAxis(glm::radians(steer), eng::vec3(0, 1, 0)) *
+                          glm::angleAxis(static_cast<float>(info.m_rotation), eng::vec3(1, 0, 0));
+      wn->set_position({static_cast<float>(o.x()), static_cast<float>(o.y()), static_cast<float>(o.z())});
+      wn->set_rotation(q);
+    }
+  }
+  // Sounds follow the revs and the slip; absent sounds are left out.
+  const float revs = std::clamp((rpm_ - settings.idle_rpm) / std::max(settings.redline_rpm - settings.idle_rpm, 1.0f), 0.0f, 1.0f);
+  if (engine_sound_) {
+    engine_sound_->volume = engine_running_ ? 0.35f + 0.45f * revs + 0.2f * std::max(input_.throttle, input_.brake) : 0.0f;
+    engine_sound_->pitch = 0.6f + 1.4f * revs;
+  }
+  if (skid_sound_) {
+    const float on_ground = std::fabs(forward_speed_) > 1.0f ? 1.0f : 0.0f;
+    skid_sound_->volume = std::clamp((slip_ - 0.15f) * 1.6f, 0.0f, 1.0f) * on_ground;
+    skid_sound_->pitch = 0.9f + 0.3f * slip_;
+  }
+}
+
+// ---------------------------------------------------------------- the crash report
+
+void Vehicle::on_collision_begin(const eng::Collision& c) {
+  if (c.contacts.empty()) return;
+  if (!(glm::length(c.relative_velocity) > static_cast<float>(kMinimumCrashSpeed))) return;
+  if (crash_sounds.empty()) return;
+  const eng::Collider* mine = c.contacts.front().this_collider;
+  if (mine && node().parent() && &mine->node() == node().parent()) return;
+  if (c.node && c.node->tag() == "Props") {
+    eng::Node* ui = runtime().find("UIManager");
+    if (!ui) return;
+    runtime().send(*ui, "Crashed", eng::Arg(kCrashDamage), eng::Receiver::Required);
+    runtime().device().vibrate();
+  }
+  // Uniform over 0..count-1 without the library's distribution, so the
+  // choice is the same on every standard library.
+  const auto n = static_cast<std::uint64_t>(crash_sounds.size());
+  const std::size_t pick = static_cast<std::size_t>((static_cast<std::uint64_t>(rng_()) * n) >> 32);
+  play_one_shot(crash_sounds[pick], 1.0f);
+}
+
+}  // namespace kit
