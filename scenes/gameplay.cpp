@@ -1,0 +1,95 @@
+// The driving scene "GamePlay": assembles the environments, the vehicles
+// with their levels, the camera, the interface, the sounds and the game
+// manager from the content, and wires every field.
+#include <string>
+
+#include "driving/game_manager.h"
+#include "engine/core/log.h"
+#include "engine/render/model.h"
+#include "kit/adverts/adverts.h"
+#include "kit/camera/camera_manager.h"
+#include "kit/camera/follow_camera.h"
+#include "kit/vehicle/vehicle.h"
+#include "scenes/gameplay.h"
+
+namespace scenes {
+
+void build_gameplay(eng::Scene& s) {
+  namespace gp = gameplay;
+  const content::GameContent& data = content::game_content();
+  const bool have_content = content::game_content_error().empty();
+
+  auto& sun = s.create("Sun");
+  sun.add<eng::Environment>();
+  sun.set_local_euler({50, -30, 0});
+  auto& sunlight = sun.add<eng::Light>();
+  sunlight.kind = eng::Light::Kind::Directional;
+  sunlight.shadows = true;
+
+  // The game manager first, so that its creation step (vehicle, paint,
+  // environment) runs before anything else in the scene is created.
+  auto& gm_node = s.create("GameManager");
+  auto& gm = gm_node.add<driving::gameManager>();
+
+  std::array<eng::Node*, 2> envs{};
+  std::array<gp::VehicleParts, 3> vehicles{};
+  if (have_content) {
+    for (std::size_t i = 0; i < 2; ++i) envs[i] = &gp::build_environment(s, data.environments[i]);
+    for (int t = 0; t < 3; ++t) vehicles[static_cast<std::size_t>(t)] = gp::build_vehicle(s, t, data.vehicles[static_cast<std::size_t>(t)]);
+  }
+
+  // The follow camera with the vehicles by type index, and the view switcher.
+  auto& cam = s.create("Main Camera");
+  cam.set_local_position({0, 8, -20});
+  auto& camera = cam.add<eng::Camera>();
+  camera.far_clip = 600;
+  auto& follow = cam.add<kit::FollowCamera>();
+  for (const auto& v : vehicles)
+    if (v.vehicle) follow.vehicles.push_back(v.vehicle);
+  auto& views = cam.add<kit::CameraManager>();
+
+  gp::Panels ui = gp::build_panels(s, &views);
+  if (have_content)
+    for (int t = 0; t < 3; ++t) {
+      auto ti = static_cast<std::size_t>(t);
+      gp::build_levels(*vehicles[ti].mode_root, t, data.vehicles[ti], data.levels[ti], ui);
+    }
+
+  auto& music = gp::build_background_music(s);
+  s.create("Admob").add<kit::Adverts>();
+
+  // ---------------------------------------------------------------- the game manager's fields
+  gm.MissionCompletePanel = ui.level_complete;
+  gm.MissionFailedPanel = ui.level_failed;
+  gm.GameCompletedPanel = ui.game_completed;
+  gm.Environment1 = envs[0];
+  gm.Environment2 = envs[1];
+  gm.AutoMode = vehicles[0].mode_root;
+  gm.JeepMode = vehicles[1].mode_root;
+  gm.BusMode = vehicles[2].mode_root;
+  gm.Player = vehicles[1].vehicle;  // replaced at set-up by the active "Traffic" vehicle
+  gm.gameScorer = ui.score;
+  gm.Timer = ui.timer;
+  gm.TimerImg = ui.timer_img;
+  gm.BgSounds = music.get<eng::AudioSource>();
+  gm.rikshawMaterial = vehicles[0].body_material.get();
+  gm.bussMaterials = vehicles[2].body_material.get();
+  gm.JeepMesh = vehicles[1].body_renderer;
+  gm.RikshawTexture = vehicles[0].paint_textures;
+  gm.BusTexture = vehicles[2].paint_textures;
+  gm.JeepColor = vehicles[1].paint_colors;
+  if (have_content) {
+    auto times = [&](int t) {
+      std::vector<float> out;
+      for (const auto& lv : data.levels[static_cast<std::size_t>(t)]) out.push_back(lv.time_limit);
+      return out;
+    };
+    gm.AutoTimeMode = times(0);
+    gm.JeepTimeMode = times(1);
+    gm.BusTimeMode = times(2);
+  } else {
+    eng::log("GamePlay: built without levels, vehicles or environments: " + content::game_content_error());
+  }
+}
+
+}  // namespace scenes

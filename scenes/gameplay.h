@@ -1,0 +1,101 @@
+#pragma once
+// The driving scene "GamePlay", built from the content in content/. The
+// builder is split by concern; each part returns what the game manager and
+// the panels need to be wired to it.
+//
+// Layout of the scene (roots):
+//   Main Camera        follow camera with its vehicle list, camera manager
+//   Sun                scene look (sun, sky, fog)
+//   GameManager        gameManager
+//   Environment1/2     the city block and the market yard (inactive)
+//   AutoMode/JeepMode/BusMode   (inactive) each: the vehicle (tag "Traffic",
+//                      one collider tagged "Player"), LevelContainer (tag
+//                      "Levels": the 15 level roots, inactive, each with its
+//                      bay "Parking" and props tagged "Props") and
+//                      PlayerPositionsContainer (tag "Position": 15 start points)
+//   BgSounds           the drive's background music (musicController)
+//   Canvas             soundController with the street ambience; UIManager
+//                      (UIController and its click) and every panel
+//   Admob              kit::Adverts
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/core/scene.h"
+#include "engine/render/model.h"
+#include "engine/ui/widgets.h"
+#include "scenes/gameplay_content.h"
+
+namespace kit {
+class Vehicle;
+}
+
+namespace scenes {
+// Builds the whole driving scene (registered as "GamePlay").
+void build_gameplay(eng::Scene& s);
+}  // namespace scenes
+
+namespace scenes::gameplay {
+
+// --- environments (gameplay_environments.cpp)
+// Builds an environment root (inactive) from its layout.
+eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& env);
+
+// --- vehicles (gameplay_vehicles.cpp)
+struct VehicleParts {
+  eng::Node* mode_root = nullptr;  // AutoMode / JeepMode / BusMode
+  eng::Node* vehicle = nullptr;    // tagged "Traffic"
+  kit::Vehicle* physics = nullptr;
+  eng::MaterialRef body_material;   // the shared body material (auto-rickshaw, bus)
+  eng::MeshRenderer* body_renderer = nullptr;  // the jeep's body: slot 3 is the paint
+  std::vector<eng::TextureRef> paint_textures;  // auto-rickshaw and bus
+  std::vector<eng::vec4> paint_colors;          // jeep
+};
+// Names of the three vehicle roots and vehicles, by type index.
+inline constexpr std::array<const char*, 3> kModeRoots = {"AutoMode", "JeepMode", "BusMode"};
+inline constexpr std::array<const char*, 3> kVehicleNames = {"AutoRickshaw", "Jeep", "Bus"};
+// Height of a vehicle's origin above the ground at a start point.
+float spawn_height(int type);
+VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& spec);
+// The paint texture of one paint scheme, made by code.
+eng::TextureRef paint_texture(const content::Paint& paint, int type, int index);
+
+// --- the interface (gameplay_panels.cpp)
+struct Panels {
+  eng::Node* canvas = nullptr;
+  eng::Node* ui_manager = nullptr;
+  eng::Node* game_play_ui = nullptr;
+  eng::Node* car_controls = nullptr;  // carries kit::DrivingControls
+  eng::Node* pause = nullptr;
+  eng::Node* level_failed = nullptr;
+  eng::Node* level_complete = nullptr;
+  eng::Node* game_completed = nullptr;
+  eng::Node* exit = nullptr;
+  eng::Node* crash = nullptr;
+  eng::Node* settings = nullptr;
+  eng::Node* loading = nullptr;
+  eng::Node* damage = nullptr;
+  eng::Node* timer_img = nullptr;
+  eng::Text* timer = nullptr;
+  eng::Text* score = nullptr;
+  eng::Node* slider_root = nullptr;
+  eng::Slider* slider = nullptr;
+  eng::Text* count_down = nullptr;
+  eng::Text* parked = nullptr;
+};
+// `camera_views`: the camera manager whose NextView the settings panel offers (may be null).
+Panels build_panels(eng::Scene& s, eng::Component* camera_views);
+// The loading-screen component's scene list and look, shared with tests.
+void configure_loading(eng::Node& loading_panel);
+
+// --- levels (gameplay_levels.cpp)
+// Fills a vehicle root with its level container and start-point container.
+void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& spec,
+                  const std::vector<content::Level>& levels, const Panels& ui);
+
+// --- audio (gameplay_audio.cpp)
+eng::ClipRef street_ambience();  // a loop of distant traffic for the effects switch
+eng::Node& build_background_music(eng::Scene& s);  // "BgSounds" with musicController
+
+}  // namespace scenes::gameplay

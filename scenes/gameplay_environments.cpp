@@ -1,0 +1,209 @@
+// The two environments of the drive, built from their layouts: a city block
+// (a ring road round a block of buildings, closed in by more buildings) and a
+// market and depot yard (walls, a row of stalls, the depot shed with its
+// loading docks). Solid blocks get static colliders; roads and yard surfaces
+// are paint on the ground.
+#include <cmath>
+#include <string>
+
+#include "driving/scenery_effects.h"
+#include "engine/physics/collider.h"
+#include "engine/render/model.h"
+#include "engine/render/primitives.h"
+#include "scenes/gameplay.h"
+
+namespace scenes::gameplay {
+
+namespace {
+
+namespace prim = eng::prim;
+using eng::vec2;
+using eng::vec3;
+using eng::vec4;
+
+eng::MeshRenderer& draw(eng::Node& n, eng::MeshRef mesh, eng::MaterialRef mat) {
+  auto& r = n.add<eng::MeshRenderer>();
+  r.mesh = std::move(mesh);
+  r.set_shared_materials({std::move(mat)});
+  return r;
+}
+
+eng::Node& placed(eng::Node& parent, std::string name, vec2 pos, float y, float heading) {
+  auto& n = parent.add_child(std::move(name));
+  n.set_local_position({pos.x, y, pos.y});
+  n.set_local_euler({0, heading, 0});
+  return n;
+}
+
+std::string capitalised(std::string s) {
+  if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
+  return s;
+}
+
+// A solid block: a box standing on the ground with a static collider.
+void block(eng::Node& root, const content::Block& b, int index) {
+  vec3 size{b.size.x, b.height, b.size.y};
+  auto& n = placed(root, capitalised(b.kind) + " " + std::to_string(index + 1), b.pos, 0, b.heading);
+  auto& body = n.add_child("Shape");
+  body.set_local_position({0, b.height * 0.5f, 0});
+  eng::TextureRef tex;
+  if (b.kind == "building" || b.kind == "shed")
+    tex = prim::building_windows(b.color, {0.25f, 0.35f, 0.45f, 1}, 128, std::max(2, static_cast<int>(b.size.x / 4)),
+                                 std::max(2, static_cast<int>(b.height / 3)), static_cast<std::uint32_t>(index + 3));
+  else if (b.kind == "wall")
+    tex = prim::brick(b.color, {0.85f, 0.82f, 0.76f, 1});
+  else if (b.kind == "pavement")
+    tex = prim::noise(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
+  else if (b.kind == "crates")
+    tex = prim::stripes(b.color, b.color * 0.75f + vec4(0, 0, 0, 0.25f), 64, 6, true);
+  draw(body, prim::box(size), eng::make_material(b.kind, vec4(1), tex));
+  if (b.solid) eng::add_box_collider(n, size, {0, b.height * 0.5f, 0});
+
+  if (b.kind == "stall") {
+    // A striped awning over the stall's front.
+    auto& awning = n.add_child("Awning");
+    awning.set_local_position({0, b.height + 0.15f, 0});
+    awning.set_local_euler({0, 0, 0});
+    draw(awning, prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
+         eng::make_material("awning", vec4(1), prim::stripes(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
+  }
+}
+
+// A surface painted on the ground (roads, the yard), no collider.
+void surface(eng::Node& root, const content::Block& b, int index) {
+  auto& n = placed(root, capitalised(b.kind) + " " + std::to_string(index + 1), b.pos, 0.01f, b.heading);
+  float repeat = std::max(b.size.x, b.size.y) / 8.0f;
+  draw(n, prim::plane(b.size, 1, repeat), eng::make_material(b.kind, b.color, prim::asphalt(128, 7)));
+}
+
+// Dashed lane markings along the centre of the city's ring road.
+void ring_markings(eng::Node& root) {
+  auto& marks = root.add_child("Road markings");
+  auto paint = eng::make_material("road paint", {0.95f, 0.92f, 0.80f, 1});
+  auto dash = prim::box({0.2f, 0.02f, 2.0f});
+  int k = 0;
+  for (float a = -40; a <= 40; a += 5) {
+    for (int side = 0; side < 4; ++side) {
+      vec2 p = side == 0 ? vec2(a, -34) : side == 1 ? vec2(a, 34) : side == 2 ? vec2(-34, a) : vec2(34, a);
+      if (std::abs(a) > 30) continue;  // keep the corners clear
+      auto& d = placed(marks, "Dash " + std::to_string(++k), p, 0.02f, side < 2 ? 90.0f : 0.0f);
+      draw(d, dash, paint);
+    }
+  }
+}
+
+void lamp(eng::Node& root, const content::Decor& d, int index) {
+  auto& n = placed(root, "Lamp " + std::to_string(index), d.pos, 0, d.heading);
+  draw(n.add_child("Pole"), prim::cylinder(0.12f, 6.0f, 8), eng::make_material("lamp pole", {0.25f, 0.27f, 0.30f, 1}))
+      .node()
+      .set_local_position({0, 3.0f, 0});
+  auto& head = n.add_child("Lamp head");
+  head.set_local_position({0, 6.0f, 0.8f});
+  draw(head, prim::box({0.5f, 0.25f, 1.2f}), eng::make_material("lamp glass", {1.0f, 0.95f, 0.75f, 1}));
+  auto& light = head.add<eng::Light>();
+  light.color = {1.0f, 0.92f, 0.7f, 1};
+  light.range = 14;
+  light.intensity = 0.8f;
+  eng::add_box_collider(n, {0.3f, 6.0f, 0.3f}, {0, 3.0f, 0});
+}
+
+void tree(eng::Node& root, const content::Decor& d, int index) {
+  auto& n = placed(root, "Tree " + std::to_string(index), d.pos, 0.2f, d.heading);
+  draw(n.add_child("Trunk"), prim::cylinder(0.25f, 3.0f, 8), eng::make_material("bark", {0.40f, 0.28f, 0.18f, 1}))
+      .node()
+      .set_local_position({0, 1.5f, 0});
+  draw(n.add_child("Crown"), prim::sphere(1.8f, 8, 12), eng::make_material("leaves", {0.20f, 0.50f, 0.22f, 1}))
+      .node()
+      .set_local_position({0, 4.2f, 0});
+}
+
+// A sign on a pole that turns about the vertical: the spinning part's own Z
+// axis is turned to point up, since `rotation` spins about local Z.
+void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
+  float lift = d.lift > 0 ? d.lift : 4.0f;
+  auto& n = placed(root, "Sign " + std::to_string(index), d.pos, 0, d.heading);
+  if (d.lift <= 0)
+    draw(n.add_child("Pole"), prim::cylinder(0.15f, lift, 8), eng::make_material("sign pole", {0.3f, 0.3f, 0.32f, 1}))
+        .node()
+        .set_local_position({0, lift * 0.5f, 0});
+  auto& spin = n.add_child("rotation");
+  spin.set_local_position({0, lift + 1.0f, 0});
+  spin.set_local_euler({-90, 0, 0});
+  spin.add<driving::rotation>().Speed = d.spin;
+  auto& board = spin.add_child("Board");
+  board.set_local_euler({90, 0, 0});
+  draw(board, prim::box({3.0f, 1.6f, 0.2f}),
+       eng::make_material("sign board", vec4(1), prim::checker({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
+}
+
+// A fan whose blades turn in the plane facing its heading.
+void fan(eng::Node& root, const content::Decor& d, int index) {
+  float lift = d.lift > 0 ? d.lift : 6.0f;
+  auto& n = placed(root, "Fan " + std::to_string(index), d.pos, lift, d.heading);
+  draw(n, prim::cylinder(0.9f, 0.3f, 16), eng::make_material("fan housing", {0.35f, 0.37f, 0.40f, 1}))
+      .node()
+      .set_local_euler({90, d.heading, 0});
+  auto& blades = n.add_child("rotation");
+  blades.set_local_position({0, 0, 0});
+  blades.set_local_euler({90, 0, 0});
+  blades.add<driving::rotation>().Speed = d.spin;
+  auto mat = eng::make_material("fan blade", {0.85f, 0.85f, 0.88f, 1});
+  for (int i = 0; i < 3; ++i) {
+    auto& blade = blades.add_child("Blade " + std::to_string(i + 1));
+    blade.set_local_euler({0, 0, 120.0f * static_cast<float>(i)});
+    auto& part = blade.add_child("Shape");
+    part.set_local_position({0, 0.42f, -0.2f});
+    draw(part, prim::box({0.22f, 0.75f, 0.04f}), mat);
+  }
+}
+
+// A warning beacon: its lamp and light pulse between red and amber.
+void beacon(eng::Node& root, const content::Decor& d, int index, const char* what, float height) {
+  auto& n = placed(root, std::string(what) + " " + std::to_string(index), d.pos, 0, d.heading);
+  draw(n.add_child("Post"), prim::cylinder(0.1f, height, 8), eng::make_material("post", {0.2f, 0.2f, 0.22f, 1}))
+      .node()
+      .set_local_position({0, height * 0.5f, 0});
+  auto& lampn = n.add_child("flasher");
+  lampn.set_local_position({0, height + 0.2f, 0});
+  draw(lampn, prim::sphere(0.25f, 8, 12), eng::make_material("beacon", driving::flasher::kRed));
+  auto& light = lampn.add<eng::Light>();
+  light.range = 8;
+  auto& f = lampn.add<driving::flasher>();
+  f.speed = 1.5f;
+  f.color1 = driving::flasher::kRed;
+  f.color2 = driving::flasher::kYellow;
+}
+
+}  // namespace
+
+eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& env) {
+  auto& root = s.create(env.name);
+  root.set_active(false);
+
+  auto& ground = root.add_child("Ground");
+  draw(ground, prim::plane(env.ground, 1, env.ground.x / 6.0f),
+       eng::make_material("ground", vec4(1), prim::noise(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
+  eng::add_box_collider(ground, {env.ground.x, 1.0f, env.ground.y}, {0, -0.5f, 0});
+
+  for (std::size_t i = 0; i < env.blocks.size(); ++i) {
+    const auto& b = env.blocks[i];
+    if (b.solid)
+      block(root, b, static_cast<int>(i));
+    else
+      surface(root, b, static_cast<int>(i));
+  }
+  if (env.name == "Environment1") ring_markings(root);
+
+  int lamps = 0, trees = 0, signs = 0, fans = 0, beacons = 0;
+  for (const auto& d : env.decor) {
+    if (d.kind == "lamp") lamp(root, d, ++lamps);
+    else if (d.kind == "tree") tree(root, d, ++trees);
+    else if (d.kind == "sign") spinning_sign(root, d, ++signs);
+    else if (d.kind == "fan") fan(root, d, ++fans);
+    else if (d.kind == "signal") beacon(root, d, ++beacons, "Signal", 3.2f);
+    else if (d.kind == "dock_light") beacon(root, d, ++beacons, "Dock light", 4.5f);
+  }
+  return root;
+}
+
+}  // namespace scenes::gameplay

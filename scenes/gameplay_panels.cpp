@@ -1,0 +1,296 @@
+// The interface of the drive: the canvas (with the effects controller and
+// its street ambience), "UIManager" with the panel controller and its click,
+// the game-play panel (on-screen driving controls, clock, score, steering
+// toggles, parking progress, parked message, pause and settings buttons),
+// the damage indicator and the panels: pause, settings, exit prompt, crash,
+// level failed, level complete, all levels complete, loading.
+//
+// Every button is named after the operation it triggers and bound to it;
+// every widget a component field points at is named after that field.
+#include <string>
+
+#include "driving/audio_controllers.h"
+#include "driving/car_controller.h"
+#include "driving/scenery_effects.h"
+#include "driving/ui_controller.h"
+#include "engine/audio/music.h"
+#include "kit/loading/loading_screen.h"
+#include "kit/vehicle/driving_controls.h"
+#include "scenes/gameplay.h"
+#include "state/flags.h"
+#include "state/scenes.h"
+
+namespace scenes::gameplay {
+
+namespace {
+
+using eng::vec2;
+using eng::vec4;
+
+const vec4 kPanelColor{0.08f, 0.11f, 0.18f, 0.92f};
+const vec4 kButtonColor{0.95f, 0.70f, 0.12f, 1.0f};
+const vec4 kWhite{1, 1, 1, 1};
+
+// A rectangle of `size` pixels centred `offset` from an anchor point.
+void place(eng::Widget& w, vec2 anchor, vec2 size, vec2 offset = vec2(0)) {
+  w.rect.anchor_min = w.rect.anchor_max = anchor;
+  w.rect.offset_min = offset - size * 0.5f;
+  w.rect.offset_max = offset + size * 0.5f;
+}
+void fill(eng::Widget& w) {
+  w.rect.anchor_min = vec2(0);
+  w.rect.anchor_max = vec2(1);
+  w.rect.offset_min = w.rect.offset_max = vec2(0);
+}
+
+eng::Node& full_panel(eng::Node& parent, const std::string& name, vec4 color, int order, bool active) {
+  auto& n = parent.add_child(name);
+  auto& p = n.add<eng::Panel>();
+  fill(p);
+  p.color = color;
+  p.corner_radius = 0;
+  p.order = order;
+  n.set_active(active);
+  return n;
+}
+
+// A dialog: a dimmed screen with a box in the middle and a title.
+eng::Node& dialog(eng::Node& parent, const std::string& name, const std::string& title, int order, vec2 size = {560, 420}) {
+  auto& n = full_panel(parent, name, {0, 0, 0, 0.45f}, order, false);
+  auto& box = n.add_child("Box");
+  auto& p = box.add<eng::Panel>();
+  place(p, {0.5f, 0.5f}, size);
+  p.color = kPanelColor;
+  auto& t = n.add_child("Title").add<eng::Text>();
+  place(t, {0.5f, 0.5f}, {size.x - 40, 60}, {0, -size.y * 0.5f + 50});
+  t.text = title;
+  t.size = 40;
+  t.bold = true;
+  return n;
+}
+
+eng::Text& text(eng::Node& parent, const std::string& name, const std::string& s, float size, vec2 anchor, vec2 box,
+                vec2 offset = vec2(0)) {
+  auto& t = parent.add_child(name).add<eng::Text>();
+  place(t, anchor, box, offset);
+  t.text = s;
+  t.size = size;
+  return t;
+}
+
+eng::Button& button(eng::Node& parent, eng::Component& target, const std::string& operation, const std::string& label,
+                    vec2 anchor, vec2 size, vec2 offset, eng::Arg arg = {}) {
+  auto& b = parent.add_child(operation).add<eng::Button>();
+  place(b, anchor, size, offset);
+  b.label = label;
+  b.color = kButtonColor;
+  b.on_click.push_back({&target, operation, std::move(arg)});
+  return b;
+}
+
+// Buttons in a column in a dialog's box.
+struct Column {
+  eng::Node& panel;
+  eng::Component& target;
+  float y = -40;
+  void add(const std::string& op, const std::string& label, eng::Arg arg = {}) {
+    button(panel, target, op, label, {0.5f, 0.5f}, {300, 60}, {0, y}, std::move(arg));
+    y += 75;
+  }
+};
+
+eng::Button& control(eng::Node& parent, const std::string& name, const std::string& label, vec2 anchor, vec2 size,
+                     vec2 offset) {
+  auto& b = parent.add_child(name).add<eng::Button>();
+  place(b, anchor, size, offset);
+  b.label = label;
+  b.color = {1, 1, 1, 0.55f};
+  return b;
+}
+
+}  // namespace
+
+void configure_loading(eng::Node& loading) {
+  auto& screen = loading.get<kit::LoadingScreen>() ? *loading.get<kit::LoadingScreen>() : loading.add<kit::LoadingScreen>();
+  screen.scenes = {kit::LoadingScreen::MakeEntry(
+      std::string(state::scenes::kGamePlay), "Get ready to park",
+      {"Keep the whole vehicle inside the lines for 6 seconds.", "Brake at a standstill to reverse.",
+       "Every hard knock on a cone or barrier costs damage: three and the vehicle is wrecked.",
+       "Switch between tilt and button steering at the top left.", "Press C to change the camera view."})};
+  screen.backgroundClip = eng::music::loading_loop();
+  screen.finishClip = eng::music::finish_chime();
+}
+
+Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
+  Panels out;
+  auto& canvas = s.create("Canvas");
+  out.canvas = &canvas;
+  // The effects switch sits above "UIManager", so the pause and resume
+  // messages sent upwards from there reach it; its own source is the street.
+  auto& ambience = canvas.add<eng::AudioSource>();
+  ambience.clip = street_ambience();
+  ambience.loop = true;
+  ambience.volume = 0.5f;
+  canvas.add<driving::soundController>();
+
+  auto& ui_node = canvas.add_child("UIManager");
+  out.ui_manager = &ui_node;
+  auto& ui = ui_node.add<driving::UIController>();
+  auto& click = ui_node.add<eng::AudioSource>();
+  click.clip = eng::music::click();
+
+  // ---------------------------------------------------------------- game-play panel
+  auto& gp = canvas.add_child("GamePlayUI");
+  out.game_play_ui = &gp;
+
+  auto& controls_node = gp.add_child("CarControls");
+  out.car_controls = &controls_node;
+  auto& dc = controls_node.add<kit::DrivingControls>();
+  dc.left = &control(controls_node, "left", "<", {0, 1}, {150, 150}, {110, -110});
+  dc.right = &control(controls_node, "right", ">", {0, 1}, {150, 150}, {290, -110});
+  dc.accelerate = &control(controls_node, "accelerate", "GO", {1, 1}, {150, 190}, {-110, -130});
+  dc.brake_button = &control(controls_node, "brake_button", "BRAKE", {1, 1}, {150, 150}, {-290, -110});
+  dc.handbrake = &control(controls_node, "handbrake", "P", {1, 1}, {140, 80}, {-200, -280});
+  dc.boost = &control(controls_node, "boost", "BOOST", {1, 1}, {140, 80}, {-360, -280});
+
+  auto& timer_img = gp.add_child("TimerImg");
+  out.timer_img = &timer_img;
+  auto& timer_bg = timer_img.add<eng::Panel>();
+  place(timer_bg, {0.5f, 0}, {260, 64}, {0, 50});
+  timer_bg.color = kPanelColor;
+  out.timer = &text(timer_img, "Timer", "00:00:00", 36, {0.5f, 0}, {260, 64}, {0, 50});
+  out.timer->bold = true;
+  timer_img.set_active(false);  // the game manager shows it in timed mode
+
+  auto& score_box = gp.add_child("ScoreBox");
+  auto& sb = score_box.add<eng::Panel>();
+  place(sb, {0, 0}, {220, 64}, {130, 50});
+  sb.color = kPanelColor;
+  text(score_box, "ScoreLabel", "Score", 22, {0, 0}, {90, 64}, {70, 50});
+  out.score = &text(score_box, "gameScorer", "0", 32, {0, 0}, {110, 64}, {170, 50});
+
+  button(gp, ui, "Pause", "II", {1, 0}, {80, 80}, {-60, 55});
+  button(gp, ui, "Settings", "Settings", {1, 0}, {150, 80}, {-190, 55});
+
+  // The steering switch with its two toggles and its own click.
+  auto& steering = gp.add_child("CarController");
+  auto& cc = steering.add<driving::CarController>();
+  steering.add<eng::AudioSource>().clip = eng::music::click();
+  auto& tilt = steering.add_child("btnTilt").add<eng::Toggle>();
+  place(tilt, {0, 0}, {150, 56}, {100, 125});
+  tilt.label = "Tilt";
+  tilt.on_change.push_back({&cc, "tilt", {}});
+  auto& btns = steering.add_child("btncntrl").add<eng::Toggle>();
+  place(btns, {0, 0}, {150, 56}, {260, 125});
+  btns.label = "Buttons";
+  btns.on_change.push_back({&cc, "ButtonCarCtrl", {}});
+  cc.btnTilt = &tilt;
+  cc.btncntrl = &btns;
+
+  // Parking progress: the slider fills over the first 5 s of the hold.
+  auto& slider_root = gp.add_child("Slider");
+  out.slider_root = &slider_root;
+  auto& sbg = slider_root.add<eng::Panel>();
+  place(sbg, {0.5f, 0}, {420, 50}, {0, 130});
+  sbg.color = kPanelColor;
+  auto& slider = slider_root.add_child("ParkingTimeSlider").add<eng::Slider>();
+  place(slider, {0.5f, 0}, {380, 24}, {0, 130});
+  slider.set_range(0, 5);
+  slider.interactable = false;
+  out.slider = &slider;
+  slider_root.set_active(false);
+  out.count_down = &text(gp, "CountDownText", "0", 48, {0.5f, 0}, {120, 60}, {0, 190});
+  out.count_down->bold = true;
+  out.count_down->node().set_active(false);
+
+  // The parked message pulses while it is shown.
+  auto& parked = gp.add_child("ParkingText");
+  out.parked = &parked.add<eng::Text>();
+  place(*out.parked, {0.5f, 0.4f}, {700, 90});
+  out.parked->text = "Parked!";
+  out.parked->size = 64;
+  out.parked->bold = true;
+  out.parked->color = {0.3f, 1.0f, 0.4f, 1};
+  parked.add<eng::WidgetGroup>();
+  parked.add<driving::flasher>().speed = 1.5f;
+  parked.set_active(false);
+
+  // ---------------------------------------------------------------- indicator and panels
+  auto& damage = full_panel(canvas, "DamagePanel", {0.8f, 0.05f, 0.05f, 0.25f}, 30, false);
+  out.damage = &damage;
+  text(damage, "DamageText", "Damage!", 56, {0.5f, 0.3f}, {500, 80}).color = {1, 0.85f, 0.85f, 1};
+
+  auto& pause = dialog(canvas, "PausePanel", "Paused", 40, {560, 470});
+  out.pause = &pause;
+  Column pc{pause, ui, -90};
+  pc.add("Resume", "Resume");
+  pc.add("Retry", "Retry");
+  pc.add("SelectionBtn", "Levels", std::string(state::kRouteLevels));
+  pc.add("MainMenu", "Main menu");
+
+  auto& settings = dialog(canvas, "SettingPanel", "Settings", 45, {620, 440});
+  out.settings = &settings;
+  text(settings, "Help", "Arrows or WASD drive, space is the handbrake,\nshift boosts, C changes the camera.", 22,
+       {0.5f, 0.5f}, {560, 90}, {0, -60});
+  if (camera_views) button(settings, *camera_views, "NextView", "Camera view", {0.5f, 0.5f}, {300, 60}, {0, 40});
+  button(settings, ui, "OK", "OK", {0.5f, 0.5f}, {300, 60}, {0, 130});
+
+  auto& exit = dialog(canvas, "ExitPanel", "Leave the game?", 60, {560, 300});
+  out.exit = &exit;
+  button(exit, ui, "Yes", "Yes", {0.5f, 0.5f}, {200, 60}, {-120, 40});
+  button(exit, ui, "No", "No", {0.5f, 0.5f}, {200, 60}, {120, 40});
+
+  auto& crash = dialog(canvas, "CrashPanel", "Your vehicle is wrecked!", 55, {620, 300});
+  out.crash = &crash;
+  button(crash, ui, "Crashed_ok", "OK", {0.5f, 0.5f}, {300, 60}, {0, 50});
+
+  auto& failed = dialog(canvas, "LevelFailed", "Level failed", 50, {560, 400});
+  out.level_failed = &failed;
+  Column fc{failed, ui, -60};
+  fc.add("Retry", "Retry");
+  fc.add("SelectionBtn", "Levels", std::string(state::kRouteLevels));
+  fc.add("MainMenu", "Main menu");
+
+  auto& complete = dialog(canvas, "LevelComplete", "Level complete!", 50, {560, 470});
+  out.level_complete = &complete;
+  text(complete, "Reward", "+100 cash", 30, {0.5f, 0.5f}, {400, 50}, {0, -130}).color = {1.0f, 0.85f, 0.2f, 1};
+  Column cc2{complete, ui, -60};
+  cc2.add("Next", "Next level");
+  cc2.add("Retry", "Play again");
+  cc2.add("MainMenu", "Main menu");
+  cc2.add("MoreGames", "More games");
+
+  auto& done = dialog(canvas, "GameCompletedPanel", "Every level complete!", 50, {560, 300});
+  out.game_completed = &done;
+
+  // ---------------------------------------------------------------- loading screen
+  auto& loading = full_panel(canvas, "Loading", {0.05f, 0.07f, 0.12f, 1}, 100, false);
+  out.loading = &loading;
+  auto& screen = loading.add<kit::LoadingScreen>();
+  auto& bg = loading.add_child("background");
+  screen.background = &bg.add<eng::SpriteRenderer>();
+  screen.background->size = {16, 9};
+  screen.background->set_shared_materials({eng::make_material("loading picture", vec4(1))});
+  screen.titleText = &text(loading, "titleText", "", 48, {0.5f, 0.3f}, {900, 80});
+  screen.tipText = &text(loading, "tipText", "", 26, {0.5f, 0.75f}, {1000, 60});
+  auto& bar = loading.add_child("progressBar").add<eng::FillImage>();
+  place(bar, {0.5f, 0.85f}, {800, 24});
+  bar.color = kButtonColor;
+  screen.progressBar = &bar;
+  screen.fade = &loading.add<eng::WidgetGroup>();
+  configure_loading(loading);
+
+  // ---------------------------------------------------------------- the controller's fields
+  ui.PausePanel = &pause;
+  ui.LevelFailed = &failed;
+  ui.LevelComplete = &complete;
+  ui.ExitPanel = &exit;
+  ui.GamePlayUI = &gp;
+  ui.CrashPanel = &crash;
+  ui.Loading = &loading;
+  ui.DamagePanel = &damage;
+  ui.SettingPanel = &settings;
+  return out;
+}
+
+}  // namespace scenes::gameplay

@@ -1,0 +1,183 @@
+// The three player vehicles, each under its inactive root (AutoMode,
+// JeepMode, BusMode): the kit vehicle (body, wheels, driving component,
+// clips) with the game's looks and paints. The auto-rickshaw and the bus are
+// painted through their shared body material's main texture; the jeep
+// through the colour of the fourth material slot of its body renderer.
+//
+// Parking is judged by a small sensor at the centre of the vehicle, the one
+// collider tagged "Player": a bay's trigger covers the area where that centre
+// may be for the vehicle to sit within the bay lines, so "inside the bay"
+// means the whole vehicle, not a bumper touching the lines.
+#include <cmath>
+#include <string>
+
+#include "engine/physics/collider.h"
+#include "engine/render/primitives.h"
+#include "kit/vehicle/vehicle.h"
+#include "kit/vehicle/vehicle_builder.h"
+#include "kit/vehicle/vehicle_settings.h"
+#include "scenes/gameplay.h"
+
+namespace scenes::gameplay {
+
+namespace {
+
+namespace prim = eng::prim;
+using eng::vec3;
+using eng::vec4;
+
+// One material slot's parts: boxes placed in the vehicle's space.
+struct Part {
+  vec3 size, at;
+};
+
+// A single mesh with one submesh per slot, from boxes.
+eng::MeshRef merged(const std::string& name, const std::vector<std::vector<Part>>& slots) {
+  auto m = std::make_shared<eng::Mesh>();
+  m->name = name;
+  for (const auto& parts : slots) {
+    eng::Mesh::Range range;
+    range.first = static_cast<std::uint32_t>(m->indices.size());
+    for (const Part& p : parts) {
+      auto b = prim::box(p.size);
+      auto base = static_cast<std::uint32_t>(m->positions.size());
+      for (const vec3& v : b->positions) m->positions.push_back(v + p.at);
+      m->normals.insert(m->normals.end(), b->normals.begin(), b->normals.end());
+      m->uvs.insert(m->uvs.end(), b->uvs.begin(), b->uvs.end());
+      for (auto i : b->indices) m->indices.push_back(base + i);
+    }
+    range.count = static_cast<std::uint32_t>(m->indices.size()) - range.first;
+    m->submeshes.push_back(range);
+  }
+  m->compute_bounds();
+  return m;
+}
+
+eng::MeshRenderer& draw(eng::Node& n, eng::MeshRef mesh, std::vector<eng::MaterialRef> mats) {
+  auto& r = n.add<eng::MeshRenderer>();
+  r.mesh = std::move(mesh);
+  r.set_shared_materials(std::move(mats));
+  return r;
+}
+
+eng::Node& part(eng::Node& parent, const std::string& name, const vec3& at) {
+  auto& n = parent.add_child(name);
+  n.set_local_position(at);
+  return n;
+}
+
+const vec4 kGlass{0.18f, 0.24f, 0.30f, 1};
+const vec4 kDark{0.10f, 0.10f, 0.11f, 1};
+
+std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+}  // namespace
+
+float spawn_height(int type) {
+  const auto s = kit::settings_for_type(type);
+  // The origin is the suspension mount: a wheel's radius and its spring's
+  // rest length above the ground, plus a little so the wheels settle.
+  float r = s.wheels.empty() ? 0.35f : s.wheels.front().radius;
+  return r + s.suspension_rest_length + 0.05f;
+}
+
+eng::TextureRef paint_texture(const content::Paint& paint, int type, int index) {
+  constexpr int kSize = 64;
+  auto t = std::make_shared<eng::Texture>();
+  t->name = std::string(kVehicleNames[static_cast<std::size_t>(type)]) + " paint " + std::to_string(index) + ": " + paint.name;
+  t->width = t->height = kSize;
+  t->rgba.resize(kSize * kSize * 4);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      bool accent = false;
+      const std::string& p = paint.pattern;
+      if (p == "band") accent = y >= 26 && y < 38;
+      else if (p == "stripes") accent = (x / 8) % 2 == 1;
+      else if (p == "checks") accent = ((x / 8) + (y / 8)) % 2 == 1;
+      else if (p == "dots") accent = ((x % 16) - 8) * ((x % 16) - 8) + ((y % 16) - 8) * ((y % 16) - 8) < 20;
+      else if (p == "chevron") accent = ((x + std::abs((y % 16) - 8)) / 6) % 2 == 1;
+      else if (p == "diagonal") accent = ((x + y) / 8) % 2 == 1;
+      const vec4& c = accent ? paint.accent : paint.base;
+      std::size_t i = static_cast<std::size_t>((y * kSize + x) * 4);
+      t->rgba[i] = byte(c.r);
+      t->rgba[i + 1] = byte(c.g);
+      t->rgba[i + 2] = byte(c.b);
+      t->rgba[i + 3] = byte(c.a);
+    }
+  return t;
+}
+
+VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& spec) {
+  VehicleParts out;
+  auto& root = s.create(kModeRoots[static_cast<std::size_t>(type)]);
+  root.set_active(false);
+  out.mode_root = &root;
+
+  const kit::VehicleSettings settings = kit::settings_for_type(type);
+  kit::VehicleLook look;
+  look.meshes = false;  // the game's own bodies below; the wheels get meshes here too
+  kit::Vehicle& v = kit::build_vehicle(root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(type), 0}, 0, look);
+  eng::Node& car = v.node();
+  out.vehicle = &car;
+  out.physics = &v;
+
+  // The shell keeps its collider but not the "Player" tag: the centre
+  // sensor below is the vehicle's one collider that bays count.
+  if (auto* shell = car.find_child("Body")) shell->set_tag("Untagged");
+  auto& sensor = part(car, "ParkingSensor", {0, settings.body_center.y, 0});
+  sensor.set_tag("Player");
+  eng::add_box_collider(sensor, vec3(0.2f));
+
+  const auto tyre = eng::make_material("tyre", kDark, prim::stripes(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
+  const auto hub = eng::make_material("hub", {0.7f, 0.7f, 0.72f, 1});
+  for (std::size_t i = 0; i < settings.wheels.size() && i < v.wheel_nodes.size(); ++i)
+    draw(*v.wheel_nodes[i], prim::wheel(settings.wheels[i].radius, settings.wheels[i].width), {tyre, hub});
+
+  const vec3 bs = settings.body_size;
+  const vec3 bc = settings.body_center;
+  auto& model = part(car, "Model", vec3(0));
+  if (type == 1) {
+    // Jeep: one renderer, four slots; slot 3 is the painted body.
+    std::vector<std::vector<Part>> slots(4);
+    slots[0] = {{{bs.x + 0.1f, 0.25f, bs.z + 0.2f}, {0, bc.y - bs.y * 0.5f, 0}}};  // chassis and bumpers
+    slots[1] = {{{bs.x - 0.2f, 0.5f, 0.08f}, {0, bc.y + bs.y * 0.5f + 0.25f, 0.45f}}};  // windscreen
+    slots[2] = {{{bs.x - 0.1f, 0.08f, 0.08f}, {0, bc.y + bs.y * 0.5f + 0.55f, -0.6f}},  // roll bar
+                {{0.08f, 0.6f, 0.08f}, {-(bs.x * 0.5f - 0.1f), bc.y + bs.y * 0.5f + 0.25f, -0.6f}},
+                {{0.08f, 0.6f, 0.08f}, {bs.x * 0.5f - 0.1f, bc.y + bs.y * 0.5f + 0.25f, -0.6f}},
+                {{0.5f, 0.5f, 0.25f}, {0, bc.y + 0.2f, -bs.z * 0.5f - 0.1f}}};  // spare wheel
+    slots[3] = {{{bs.x, bs.y * 0.7f, bs.z}, {0, bc.y - bs.y * 0.1f, 0}},  // body tub
+                {{bs.x, 0.3f, bs.z * 0.35f}, {0, bc.y + bs.y * 0.4f, bs.z * 0.3f}}};  // bonnet
+    auto& mesh_node = part(model, "JeepMesh", vec3(0));
+    auto paint = eng::make_material("JeepPaint", spec.body);
+    out.body_renderer = &draw(mesh_node, merged("jeep body", slots),
+                              {eng::make_material("JeepChassis", kDark), eng::make_material("JeepGlass", kGlass),
+                               eng::make_material("JeepTrim", spec.trim), paint});
+    out.paint_colors = spec.colors;
+  } else {
+    out.body_material = eng::make_material(type == 0 ? "RikshawBody" : "BusBody", vec4(1));
+    for (std::size_t i = 0; i < spec.paints.size(); ++i)
+      out.paint_textures.push_back(paint_texture(spec.paints[i], type, static_cast<int>(i)));
+    if (!out.paint_textures.empty()) out.body_material->main_texture = out.paint_textures.front();
+    if (type == 0) {
+      // Auto-rickshaw: a painted lower body, a dark canopy on four posts, a windscreen.
+      draw(part(model, "Body panels", {0, bc.y - bs.y * 0.2f, 0}), prim::box({bs.x, bs.y * 0.6f, bs.z}), {out.body_material});
+      draw(part(model, "Canopy", {0, bc.y + bs.y * 0.5f, -0.1f}), prim::box({bs.x + 0.1f, 0.12f, bs.z * 0.8f}),
+           {eng::make_material("canopy", spec.trim)});
+      draw(part(model, "Windscreen", {0, bc.y + bs.y * 0.25f, bs.z * 0.3f}), prim::box({bs.x - 0.2f, bs.y * 0.4f, 0.05f}),
+           {eng::make_material("glass", kGlass)});
+      for (int sx = -1; sx <= 1; sx += 2)
+        draw(part(model, sx < 0 ? "Post left" : "Post right", {sx * (bs.x * 0.5f - 0.05f), bc.y + bs.y * 0.2f, -bs.z * 0.45f}),
+             prim::box({0.06f, bs.y * 0.6f, 0.06f}), {eng::make_material("post", kDark)});
+    } else {
+      // Bus: a painted body with a band of windows and a pale roof.
+      draw(part(model, "Body panels", bc), prim::box(bs), {out.body_material});
+      draw(part(model, "Windows", {0, bc.y + bs.y * 0.18f, 0.2f}), prim::box({bs.x + 0.04f, bs.y * 0.3f, bs.z * 0.88f}),
+           {eng::make_material("bus windows", kGlass)});
+      draw(part(model, "Roof", {0, bc.y + bs.y * 0.5f + 0.05f, 0}), prim::box({bs.x - 0.1f, 0.1f, bs.z - 0.2f}),
+           {eng::make_material("roof", spec.trim)});
+    }
+  }
+  return out;
+}
+
+}  // namespace scenes::gameplay
