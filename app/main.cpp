@@ -1,14 +1,23 @@
 // parking: the game's executable.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <memory>
 #include <cstdio>
+#include <iostream>
 #include <thread>
 
+#include "engine/audio/sdl_audio.h"
 #include "engine/core/log.h"
+#include "engine/platform/screenshot.h"
+#include "engine/platform/window.h"
 #include "engine/store/open_store.h"
 #include "host/host.h"
+#include "scenario/recorder.h"
+#include "scenario/runner.h"
+#include "scenario/scene_dump.h"
 #include "state/scenes.h"
 
 namespace {
@@ -26,6 +35,9 @@ int main(int argc, char** argv) {
   std::optional<int> frames;
   std::optional<double> seconds;
   bool no_adverts = false;
+  std::optional<std::string> screenshot;
+  bool fullscreen = false;
+  std::optional<std::string> scenario_file, record_file, dump_scene;
 
   app.add_flag("--headless", headless, "Run without a window or sound device");
   app.add_option("--scene", scene, "The scene to open first (default: the boot scene)");
@@ -35,6 +47,12 @@ int main(int argc, char** argv) {
       ->check(CLI::PositiveNumber)
       ->excludes(f);
   app.add_flag("--no-adverts", no_adverts, "Never show adverts");
+  app.add_option("--screenshot", screenshot, "After the last frame, write a PNG of the window to this file")
+      ->excludes(app.get_option("--headless"));
+  app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 or alt+enter switch)");
+  auto* scn = app.add_option("--scenario", scenario_file, "Run this scenario script and report its expectations");
+  app.add_option("--record", record_file, "Record the playthrough as a scenario script to this file");
+  app.add_option("--dump-scene", dump_scene, "Print this scene's tree after its set-up, then exit")->excludes(scn);
 
   try {
     app.parse(argc, argv);
@@ -42,10 +60,46 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
 
+  std::unique_ptr<scenario::Recorder> recorder;
+  if (record_file) {
+    std::string err;
+    recorder = scenario::Recorder::open(*record_file, err);
+    if (!recorder) {
+      std::fprintf(stderr, "parking: %s\n", err.c_str());
+      return 2;
+    }
+  }
+
+  // A scenario plays with a fresh in-memory store unless --settings names one,
+  // so it never touches a player's progress.
+  if (scenario_file) {
+    scenario::Options so;
+    so.scene = scene;
+    so.settings_path = settings_path;
+    so.recorder = recorder.get();
+    return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr).exit_code;
+  }
+
+  if (dump_scene) {
+    host::Options dopts;
+    if (settings_path) dopts.store = eng::open_settings_store(settings_path);
+    host::Host dumped(std::move(dopts));
+    if (!dumped.start(*dump_scene)) {
+      std::fprintf(stderr, "parking: --dump-scene: no scene named \"%s\"; scenes are:", dump_scene->c_str());
+      for (auto& n : dumped.runtime().scene_names()) std::fprintf(stderr, " %s", n.c_str());
+      std::fprintf(stderr, "\n");
+      return 2;
+    }
+    dumped.runtime().run_start_phase();  // the tree as its first frame's start phase leaves it
+    std::cout << scenario::dump_scene(dumped.runtime());
+    return 0;
+  }
+
   host::Options opts;
   opts.store = eng::open_settings_store(settings_path);
   opts.adverts = !no_adverts;
   host::Host game(std::move(opts));
+  if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.store(), game.device(), scene);
   if (!game.start(scene)) {
     std::fprintf(stderr, "parking: --scene: no scene named \"%s\"; scenes are:", scene.c_str());
     for (auto& n : game.runtime().scene_names()) std::fprintf(stderr, " %s", n.c_str());
@@ -57,16 +111,62 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, on_signal);
   constexpr double dt = 1.0 / 60.0;
   const long long limit = frames ? *frames : seconds ? static_cast<long long>(*seconds / dt + 0.5) : -1;
-  if (!headless) eng::log("parking: no window backend in this build yet; running headless in real time");
-  const bool paced = !headless && limit < 0;
-  auto next = std::chrono::steady_clock::now();
+
+  // The window, unless headless or there is no display to open it on.
+  std::unique_ptr<eng::GameWindow> window;
+  if (!headless) {
+    eng::GameWindow::Config wc;
+    wc.fullscreen = fullscreen;
+    wc.vsync = !screenshot;  // pictures are taken as fast as frames can be drawn
+    std::string err;
+    window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
+    if (window) {
+      window->on_focus_lost = [&game]() { host::pause_on_focus_loss(game.runtime()); };
+      game.set_audio_backend(std::make_unique<eng::SdlAudioBackend>());
+    } else {
+      std::fprintf(stderr, "parking: %s; running headless\n", err.c_str());
+    }
+  }
+  if (!window) eng::log("audio: no sound device while headless; running silent");
+
+  // A fixed step when frames are counted (pictures and runs repeat exactly);
+  // the measured frame time when a person plays.
+  const bool fixed_step = limit >= 0 || !window;
+  auto last = std::chrono::steady_clock::now();
+  auto next = last;
   for (long long i = 0; (limit < 0 || i < limit) && !g_stop && !game.device().quit_requested(); ++i) {
-    game.run_frames(1, dt);
-    if (paced || (!headless)) {
+    double step = dt;
+    if (window) {
+      if (!window->pump()) break;
+      const auto now = std::chrono::steady_clock::now();
+      if (!fixed_step) step = std::clamp(std::chrono::duration<double>(now - last).count(), 1.0 / 240.0, 1.0 / 15.0);
+      last = now;
+    }
+    if (recorder) recorder->before_frame(game.input(), step);
+    game.run_frames(1, step);
+    if (window) {
+      window->render();
+      const bool last_frame = limit >= 0 && i + 1 == limit;
+      if (last_frame && screenshot) {
+        std::string err;
+        if (!eng::take_screenshot(*screenshot, &err)) {
+          std::fprintf(stderr, "parking: %s\n", err.c_str());
+          game.shutdown();
+          return 1;
+        }
+      }
+      window->present(!screenshot);
+    } else if (!headless) {
       next += std::chrono::microseconds(16667);
       std::this_thread::sleep_until(next);
     }
   }
+  if (screenshot && !window) {
+    std::fprintf(stderr, "parking: --screenshot %s: no window to take it from (no display)\n", screenshot->c_str());
+    game.shutdown();
+    return 1;
+  }
+  if (recorder) recorder->close();
   game.shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "host/host.h"
 
 #include "engine/core/log.h"
+#include "engine/core/node.h"
 #include "engine/physics/bullet_world.h"
 #include "kit/adverts/advert_log.h"
 #include "scenes/registry.h"
@@ -39,6 +40,16 @@ void Host::run_frames(int n, double dt) {
 }
 
 void Host::shutdown() { store_->checkpoint(); }
+
+void Host::set_audio_backend(std::unique_ptr<eng::AudioBackend> backend) {
+  audio_.set_backend(backend.get());
+  audio_backend_ = std::move(backend);
+}
+
+void pause_on_focus_loss(eng::Runtime& rt) {
+  if (state::flags().isPause) return;
+  if (eng::Node* ui = rt.find("UIManager")) rt.send(*ui, "Pause", {}, eng::Receiver::Optional);
+}
 
 void reset_process_state() {
   state::reset_flags();

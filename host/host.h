@@ -40,6 +40,8 @@ class Host {
   void run_frames(int n, double dt = 1.0 / 60.0);
   // Flushes the store (exit).
   void shutdown();
+  // Plugs a sound device (the host keeps it); without one the game is silent.
+  void set_audio_backend(std::unique_ptr<eng::AudioBackend> backend);
 
  private:
   std::unique_ptr<eng::SettingsStore> store_;
@@ -49,7 +51,12 @@ class Host {
   std::unique_ptr<eng::PhysicsWorld> physics_;
   std::unique_ptr<eng::Runtime> runtime_;
   bool adverts_ = true;
+  std::unique_ptr<eng::AudioBackend> audio_backend_;
 };
+
+// What losing the window focus does: a drive pauses as with its pause button
+// ("Pause" to an active "UIManager", unless play is already paused).
+void pause_on_focus_loss(eng::Runtime& rt);
 
 // Process-wide state back to its start (flags, logs), for tests.
 void reset_process_state();

@@ -79,7 +79,7 @@ class AudioSystem {
  public:
   explicit AudioSystem(AudioBackend* backend = nullptr);
   ~AudioSystem();
-  void set_backend(AudioBackend* b) { backend_ = b; }
+  void set_backend(AudioBackend* b) { backend_ = b ? b : &null_; }  // null: silent
   AudioBackend* backend() const { return backend_; }
 
   // A positional one-shot at a point: a temporary node with a source that is

@@ -210,8 +210,9 @@ MeshRef sphere(float radius, int rings, int segments) {
   for (int r = 0; r < rings; ++r)
     for (int s = 0; s < segments; ++s) {
       const auto a = static_cast<std::uint32_t>(r) * row + static_cast<std::uint32_t>(s);
-      b.tri(a, a + 1, a + row);
-      b.tri(a + 1, a + row + 1, a + row);
+      // The rows at the poles collapse to a point: one triangle per cell there.
+      if (r > 0) b.tri(a, a + 1, a + row);
+      if (r < rings - 1) b.tri(a + 1, a + row + 1, a + row);
     }
   b.end_range();
   return b.done("sphere");
@@ -242,19 +243,19 @@ MeshRef ramp(float width, float length, float height) {
   // Sloped top, rising toward +Z.
   b.quad({-w, 0, -l}, {w, 0, -l}, {w, height, l}, {-w, height, l}, {0, 1}, {1, 1}, {1, 0}, {0, 0});
   // Back face at +Z.
-  b.quad({w, 0, l}, {-w, 0, l}, {-w, height, l}, {w, height, l}, {0, 1}, {1, 1}, {1, 0}, {0, 0});
+  b.quad({-w, 0, l}, {w, 0, l}, {w, height, l}, {-w, height, l}, {1, 1}, {0, 1}, {0, 0}, {1, 0});
   // Bottom.
-  b.quad({-w, 0, l}, {w, 0, l}, {w, 0, -l}, {-w, 0, -l}, {0, 0}, {1, 0}, {1, 1}, {0, 1});
+  b.quad({-w, 0, -l}, {w, 0, -l}, {w, 0, l}, {-w, 0, l}, {0, 1}, {1, 1}, {1, 0}, {0, 0});
   // Side triangles.
   {
     const vec3 n{1, 0, 0};
     const auto a = b.vertex({w, 0, -l}, n, {0, 1}), c = b.vertex({w, 0, l}, n, {1, 1}), d = b.vertex({w, height, l}, n, {1, 0});
-    b.tri(a, c, d);
+    b.tri(a, d, c);
   }
   {
     const vec3 n{-1, 0, 0};
     const auto a = b.vertex({-w, 0, -l}, n, {1, 1}), c = b.vertex({-w, height, l}, n, {0, 0}), d = b.vertex({-w, 0, l}, n, {0, 1});
-    b.tri(a, c, d);
+    b.tri(a, d, c);
   }
   b.end_range();
   return b.done("ramp");
@@ -275,9 +276,9 @@ MeshRef kerb(float width, float height, float length, float stripe_length) {
   const float u = length / std::max(0.01f, stripe_length);
   // Outer side (+X), bevel, top, inner side (-X), ends.
   b.quad({w, 0, l}, {w, 0, -l}, {w, height, -l}, {w, height, l}, {0, 1}, {u, 1}, {u, 0}, {0, 0});
-  b.quad({-w, height - bev, l}, {-w, height - bev, -l}, {-w + bev, height, -l}, {-w + bev, height, l}, {u, 1}, {0, 1},
-         {0, 0}, {u, 0});
-  b.quad({-w + bev, height, l}, {-w + bev, height, -l}, {w, height, -l}, {w, height, l}, {u, 1}, {0, 1}, {0, 0}, {u, 0});
+  b.quad({-w + bev, height, l}, {-w + bev, height, -l}, {-w, height - bev, -l}, {-w, height - bev, l}, {u, 0}, {0, 0},
+         {0, 1}, {u, 1});
+  b.quad({w, height, l}, {w, height, -l}, {-w + bev, height, -l}, {-w + bev, height, l}, {u, 0}, {0, 0}, {0, 1}, {u, 1});
   b.quad({-w, 0, -l}, {-w, 0, l}, {-w, height - bev, l}, {-w, height - bev, -l}, {0, 1}, {u, 1}, {u, 0}, {0, 0});
   for (int side = -1; side <= 1; side += 2) {
     const float z = l * static_cast<float>(side);

@@ -96,6 +96,7 @@ class Toggle : public Widget {
 class Slider : public Widget {
  public:
   bool interactable = true;
+  bool vertical = false;  // bottom (min) to top (max) instead of left to right
   float min_value() const { return min_; }
   float max_value() const { return max_; }
   void set_range(float lo, float hi);

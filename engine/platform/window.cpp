@@ -1,0 +1,353 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <map>
+#include <thread>
+
+#include "engine/core/log.h"
+#include "engine/core/runtime.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/platform/screenshot.h"
+#include "engine/render/gl_renderer.h"
+#include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_renderer.h"
+
+namespace eng {
+
+int engine_key_code(int k) {
+  if (k >= 'a' && k <= 'z') return k;
+  if (k >= 'A' && k <= 'Z') return k - 'A' + 'a';
+  switch (k) {
+    case SDLK_UP: return key::kUp;
+    case SDLK_DOWN: return key::kDown;
+    case SDLK_LEFT: return key::kLeft;
+    case SDLK_RIGHT: return key::kRight;
+    case SDLK_ESCAPE: return key::kEscape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return key::kReturn;
+    case SDLK_SPACE: return key::kSpace;
+    case SDLK_BACKSPACE: return key::kBackspace;
+    case SDLK_TAB: return key::kTab;
+    case SDLK_LSHIFT: return key::kLeftShift;
+    case SDLK_LCTRL: return key::kLeftCtrl;
+    case SDLK_F11: return key::kF11;
+    default: break;
+  }
+  // Other printable ASCII keys (digits, punctuation) keep their character code.
+  if (k > 32 && k < 127) return k;
+  return 0;
+}
+
+struct GameWindow::Impl {
+  Runtime* rt = nullptr;
+  InputState* input = nullptr;
+  DeviceServices* device = nullptr;
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  std::unique_ptr<GlRenderer> scene;
+  std::unique_ptr<UiRenderer> ui;
+  PointerRouter router;
+  SDL_GameController* pad = nullptr;
+  SDL_Sensor* accel = nullptr;
+  bool vsync = false, right_held = false;
+  std::map<SDL_FingerID, Touch> touches;
+  std::chrono::steady_clock::time_point next_frame = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point last_present = std::chrono::steady_clock::now();
+  int fast_frames = 0, paced_frames = 0;
+  FrameStats stats;
+  vec2 mouse{0};
+
+  vec2 to_pixels(float x, float y) const {  // window coordinates to drawable pixels
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    return {x * static_cast<float>(dw) / static_cast<float>(std::max(1, ww)),
+            y * static_cast<float>(dh) / static_cast<float>(std::max(1, wh))};
+  }
+  vec2 canvas() const {
+    int dw = 1, dh = 1;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    return {static_cast<float>(dw), static_cast<float>(dh)};
+  }
+  void pointer(PointerEvent::Kind k, int id, const vec2& p) {
+    if (Scene* s = rt->scene()) router.handle(*s, canvas(), {k, id, p});
+  }
+  void open_pad(int index) {
+    if (pad || !SDL_IsGameController(index)) return;
+    pad = SDL_GameControllerOpen(index);
+    if (pad) log(std::string("input: gamepad ") + SDL_GameControllerName(pad) + " connected");
+  }
+};
+
+GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
+
+GameWindow::~GameWindow() {
+  Impl& im = *impl_;
+  set_screenshot_provider({});
+  if (im.device) im.device->on_vibrate = nullptr;
+  if (im.gl) SDL_GL_MakeCurrent(im.window, im.gl);
+  im.ui.reset();
+  im.scene.reset();
+  if (im.pad) SDL_GameControllerClose(im.pad);
+  if (im.accel) SDL_SensorClose(im.accel);
+  if (im.gl) SDL_GL_DeleteContext(im.gl);
+  if (im.window) SDL_DestroyWindow(im.window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+}
+
+std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, InputState& input, DeviceServices& device,
+                                             std::string* error) {
+  auto fail = [&](const std::string& what) -> std::unique_ptr<GameWindow> {
+    if (error) *error = what + ": " + SDL_GetError();
+    return nullptr;
+  };
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
+  std::unique_ptr<GameWindow> w(new GameWindow());
+  Impl& im = *w->impl_;
+  im.rt = &rt;
+  im.input = &input;
+  im.device = &device;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  im.window = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width, cfg.height,
+                               flags);
+  if (!im.window) return fail("cannot open a window");
+  im.gl = SDL_GL_CreateContext(im.window);
+  if (!im.gl) return fail("no OpenGL 3.3 context");
+  SDL_GL_MakeCurrent(im.window, im.gl);
+  // Adaptive vsync first, plain vsync next; without either the loop paces itself.
+  im.vsync = cfg.vsync && (SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0);
+  if (!im.vsync) SDL_GL_SetSwapInterval(0);
+  im.scene = std::make_unique<GlRenderer>();
+  im.ui = std::make_unique<UiRenderer>(PARKING_FONT_PATH, PARKING_FONT_BOLD_PATH);
+
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
+    for (int i = 0; i < SDL_NumJoysticks(); ++i) im.open_pad(i);
+  }
+  if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+    for (int i = 0; i < SDL_NumSensors() && !im.accel; ++i)
+      if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL) im.accel = SDL_SensorOpen(i);
+  }
+  device.on_vibrate = [p = &im]() {
+    if (p->pad) SDL_GameControllerRumble(p->pad, 0xC000, 0xC000, 400);
+  };
+  GameWindow* self = w.get();
+  set_screenshot_provider([self](const std::string& path, std::string* err) { return self->screenshot(path, err); });
+  log(std::string("render: ") + reinterpret_cast<const char*>(glGetString(GL_RENDERER)) +
+      (im.vsync ? ", vsync" : ", paced without vsync"));
+  return w;
+}
+
+bool GameWindow::pump() {
+  Impl& im = *impl_;
+  InputState& in = *im.input;
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          in.release_all();
+          im.router.clear();
+          im.touches.clear();
+          in.set_touches({});
+          im.right_held = false;
+          if (on_focus_lost) on_focus_lost();
+        }
+        break;
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        const SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+          toggle_fullscreen();
+          if (k != SDLK_F11) break;  // alt+enter is only the switch
+        }
+        if (int c = engine_key_code(k)) in.key_down(c);
+        break;
+      }
+      case SDL_KEYUP:
+        if (int c = engine_key_code(e.key.keysym.sym)) in.key_up(c);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        im.mouse = im.to_pixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        in.set_pointer(im.mouse);
+        im.pointer(PointerEvent::Kind::Move, 0, im.mouse);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.which == SDL_TOUCH_MOUSEID) break;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        im.mouse = im.to_pixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        in.set_pointer(im.mouse);
+        if (e.button.button == SDL_BUTTON_LEFT) {
+          if (down) in.pointer_down();
+          else in.pointer_up();
+          im.pointer(down ? PointerEvent::Kind::Down : PointerEvent::Kind::Up, 0, im.mouse);
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+          im.right_held = down;
+        }
+        break;
+      }
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        const vec2 c = im.canvas();
+        const vec2 p(e.tfinger.x * c.x, e.tfinger.y * c.y);
+        const int id = static_cast<int>(e.tfinger.fingerId) + 1;
+        Touch& t = im.touches[e.tfinger.fingerId];
+        t.id = id;
+        t.position = p;
+        t.began = e.type == SDL_FINGERDOWN;
+        t.ended = e.type == SDL_FINGERUP;
+        im.pointer(e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Down
+                   : e.type == SDL_FINGERUP ? PointerEvent::Kind::Up
+                                            : PointerEvent::Kind::Move,
+                   id, p);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED: im.open_pad(e.cdevice.which); break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        if (im.pad && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(im.pad)) == e.cdevice.which) {
+          SDL_GameControllerClose(im.pad);
+          im.pad = nullptr;
+          in.gamepad() = GamepadState{};
+          log("input: gamepad disconnected");
+        }
+        break;
+      default: break;
+    }
+  }
+  // Touches: the ones that ended were reported once; drop them now.
+  {
+    std::vector<Touch> list;
+    for (auto& [id, t] : im.touches) list.push_back(t);
+    in.set_touches(std::move(list));
+    for (auto it = im.touches.begin(); it != im.touches.end();) {
+      it->second.began = false;
+      if (it->second.ended) it = im.touches.erase(it);
+      else ++it;
+    }
+  }
+  // Gamepad state.
+  GamepadState& g = in.gamepad();
+  if (im.pad) {
+    auto axis = [&](SDL_GameControllerAxis a) {
+      const float v = static_cast<float>(SDL_GameControllerGetAxis(im.pad, a)) / 32767.0f;
+      return std::fabs(v) < 0.12f ? 0.0f : std::clamp(v, -1.0f, 1.0f);  // dead zone
+    };
+    g.connected = true;
+    g.left_stick = {axis(SDL_CONTROLLER_AXIS_LEFTX), axis(SDL_CONTROLLER_AXIS_LEFTY)};
+    g.right_stick = {axis(SDL_CONTROLLER_AXIS_RIGHTX), axis(SDL_CONTROLLER_AXIS_RIGHTY)};
+    g.left_trigger = std::max(0.0f, axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT));
+    g.right_trigger = std::max(0.0f, axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT));
+    g.buttons.clear();
+    for (int b = 0; b < SDL_CONTROLLER_BUTTON_MAX; ++b)
+      if (SDL_GameControllerGetButton(im.pad, static_cast<SDL_GameControllerButton>(b))) g.buttons.insert(b);
+  } else {
+    g.connected = false;
+  }
+  // Tilt: accelerometer, else the gamepad's stick, else the mouse with the right button held.
+  if (im.accel) {
+    float d[3] = {0, 0, 0};
+    if (SDL_SensorGetData(im.accel, d, 3) == 0) in.set_tilt(vec3(d[0], d[1], d[2]) / 9.80665f);
+  } else if (im.pad) {
+    in.set_tilt(vec3(g.left_stick.x, -g.left_stick.y, -1.0f));
+  } else if (im.right_held) {
+    const vec2 c = im.canvas();
+    const vec2 n = glm::clamp((im.mouse / c) * 2.0f - 1.0f, vec2(-1), vec2(1));
+    in.set_tilt(vec3(n.x, -n.y, -1.0f));
+  } else {
+    in.set_tilt(vec3(0, 0, -1.0f));
+  }
+  return open;
+}
+
+void GameWindow::render() {
+  Impl& im = *impl_;
+  SDL_GL_MakeCurrent(im.window, im.gl);
+  const vec2 c = im.canvas();
+  const int w = static_cast<int>(c.x), h = static_cast<int>(c.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  im.scene->draw(*im.rt, w, h);
+  if (Scene* s = im.rt->scene()) im.ui->draw(build_ui(*s, c, im.router.any_pressed(*s, c)), w, h);
+  im.stats.draw_calls = im.scene->stats().draw_calls;
+  im.stats.triangles = im.scene->stats().triangles;
+}
+
+void GameWindow::present(bool pace) {
+  using clock = std::chrono::steady_clock;
+  Impl& im = *impl_;
+  SDL_GL_SwapWindow(im.window);
+  const auto now = clock::now();
+  const double ms = std::chrono::duration<double, std::milli>(now - im.last_present).count();
+  im.stats.last_frame_ms = ms;
+  im.last_present = now;
+  // Some drivers accept a swap interval yet do not wait: notice and pace ourselves.
+  if (im.vsync && ++im.paced_frames <= 60) {
+    if (ms < 12.0) ++im.fast_frames;
+    if (im.paced_frames == 60 && im.fast_frames > 45) {
+      im.vsync = false;
+      log("render: the driver does not wait for vsync; pacing frames to 60 per second");
+    }
+  }
+  if (!im.vsync && pace) {
+    const auto step = std::chrono::microseconds(16667);
+    im.next_frame += step;
+    if (im.next_frame < now - step * 4) im.next_frame = now;  // fell far behind: do not rush to catch up
+    std::this_thread::sleep_until(im.next_frame);
+  }
+}
+
+bool GameWindow::screenshot(const std::string& path, std::string* error) {
+  Impl& im = *impl_;
+  SDL_GL_MakeCurrent(im.window, im.gl);
+  const vec2 c = im.canvas();
+  const int w = static_cast<int>(c.x), h = static_cast<int>(c.y);
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL rows start at the bottom; PNG rows at the top. The picture is opaque.
+  std::vector<std::uint8_t> flipped(px.size());
+  const std::size_t row = static_cast<std::size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(h - 1 - y) * row), row,
+                flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
+  for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
+  return write_png(path, w, h, flipped, error);
+}
+
+void GameWindow::toggle_fullscreen() {
+  Impl& im = *impl_;
+  const bool fs = fullscreen();
+  SDL_SetWindowFullscreen(im.window, fs ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool GameWindow::fullscreen() const {
+  return (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) != 0;
+}
+
+vec2 GameWindow::drawable_size() const { return impl_->canvas(); }
+
+vec2 GameWindow::window_size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->window, &w, &h);
+  return {static_cast<float>(w), static_cast<float>(h)};
+}
+
+GameWindow::FrameStats GameWindow::stats() const { return impl_->stats; }
+
+}  // namespace eng

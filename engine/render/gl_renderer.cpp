@@ -1,0 +1,571 @@
+#include "engine/render/gl_renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <unordered_map>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/runtime.h"
+#include "engine/render/gl_util.h"
+
+namespace eng {
+
+using glm::mat3;
+
+// ---- choices made from the model (no GL) ----------------------------------
+
+FrameView frame_view(const Runtime& rt, float aspect) {
+  FrameView v;
+  const Camera* best = nullptr;
+  for (const Camera* c : rt.find_all<Camera>())
+    if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+  float fov = 60.0f;
+  vec3 fwd{0, -0.45f, 1};
+  vec3 up{0, 1, 0};
+  if (best) {
+    v.camera = best;
+    v.eye = best->node().position();
+    const quat r = best->node().rotation();
+    fwd = r * vec3(0, 0, 1);
+    up = r * vec3(0, 1, 0);
+    fov = best->fov_degrees;
+    v.near_clip = std::max(0.01f, best->near_clip);
+    v.far_clip = std::max(v.near_clip + 0.1f, best->far_clip);
+    v.clear = best->clear_color;
+  }
+  v.view = glm::lookAt(v.eye, v.eye + glm::normalize(fwd), up);
+  v.proj = glm::perspective(glm::radians(std::clamp(fov, 1.0f, 170.0f)), std::max(0.01f, aspect), v.near_clip,
+                            v.far_clip);
+  v.sky = !rt.find_all<Environment>().empty();
+  return v;
+}
+
+std::vector<const Light*> nearest_point_lights(const Runtime& rt, const vec3& at, std::size_t max) {
+  std::vector<std::pair<float, const Light*>> ls;
+  for (const Light* l : rt.find_all<Light>())
+    if (l->enabled() && l->kind != Light::Kind::Directional && l->intensity > 0)
+      ls.push_back({glm::length(l->node().position() - at), l});
+  std::stable_sort(ls.begin(), ls.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  std::vector<const Light*> out;
+  for (std::size_t i = 0; i < ls.size() && i < max; ++i) out.push_back(ls[i].second);
+  return out;
+}
+
+// ---- GL -------------------------------------------------------------------
+
+namespace {
+
+const char* kMainVs = R"(#version 330 core
+layout(location=0) in vec3 a_pos;
+layout(location=1) in vec3 a_nrm;
+layout(location=2) in vec2 a_uv;
+uniform mat4 u_model, u_viewproj, u_light;
+uniform mat3 u_nmat;
+out vec3 v_wpos; out vec3 v_nrm; out vec2 v_uv; out vec4 v_lpos;
+void main() {
+  vec4 w = u_model * vec4(a_pos, 1.0);
+  v_wpos = w.xyz; v_nrm = u_nmat * a_nrm; v_uv = a_uv; v_lpos = u_light * w;
+  gl_Position = u_viewproj * w;
+})";
+
+const char* kMainFs = R"(#version 330 core
+in vec3 v_wpos; in vec3 v_nrm; in vec2 v_uv; in vec4 v_lpos;
+out vec4 o;
+uniform sampler2D u_tex;
+uniform sampler2DShadow u_shadow;
+uniform vec4 u_color;
+uniform int u_unlit, u_shadows, u_nlights;
+uniform vec3 u_sun_dir, u_sun, u_ambient, u_eye, u_fog;
+uniform vec2 u_fog_range;
+uniform float u_texel;
+uniform vec4 u_lpos[8];
+uniform vec3 u_lcol[8];
+float shadow(vec3 n) {
+  vec3 p = v_lpos.xyz / v_lpos.w * 0.5 + 0.5;
+  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+  float bias = max(0.002 * (1.0 - dot(n, -u_sun_dir)), 0.0006);
+  float s = 0.0;
+  for (int x = -1; x <= 1; ++x)
+    for (int y = -1; y <= 1; ++y) s += texture(u_shadow, vec3(p.xy + vec2(x, y) * u_texel, p.z - bias));
+  return s / 9.0;
+}
+void main() {
+  vec4 base = texture(u_tex, v_uv) * u_color;
+  vec3 c = base.rgb;
+  if (u_unlit == 0) {
+    vec3 n = normalize(v_nrm);
+    if (!gl_FrontFacing) n = -n;
+    float ndl = max(dot(n, -u_sun_dir), 0.0);
+    float sh = (u_shadows == 1 && ndl > 0.0) ? shadow(n) : 1.0;
+    // Ambient a little stronger from the sky than from the ground.
+    vec3 light = u_ambient * (0.8 + 0.2 * n.y) + u_sun * ndl * sh;
+    for (int i = 0; i < u_nlights; ++i) {
+      vec3 d = u_lpos[i].xyz - v_wpos;
+      float dist = length(d);
+      float att = clamp(1.0 - dist / u_lpos[i].w, 0.0, 1.0);
+      light += u_lcol[i] * att * att * max(dot(n, d / max(dist, 1e-4)), 0.0);
+    }
+    c *= light;
+  }
+  float f = clamp((length(v_wpos - u_eye) - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-3), 0.0, 1.0);
+  o = vec4(mix(c, u_fog, f), base.a);
+})";
+
+const char* kDepthVs = R"(#version 330 core
+layout(location=0) in vec3 a_pos;
+uniform mat4 u_mvp;
+void main() { gl_Position = u_mvp * vec4(a_pos, 1.0); })";
+const char* kDepthFs = R"(#version 330 core
+void main() {})";
+
+const char* kSkyVs = R"(#version 330 core
+out vec2 v_ndc;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
+  v_ndc = p; gl_Position = vec4(p, 0.9999, 1.0);
+})";
+const char* kSkyFs = R"(#version 330 core
+in vec2 v_ndc; out vec4 o;
+uniform mat4 u_inv; uniform vec3 u_eye, u_top, u_hor, u_sun_dir, u_sun;
+void main() {
+  vec4 p = u_inv * vec4(v_ndc, 1.0, 1.0);
+  vec3 d = normalize(p.xyz / p.w - u_eye);
+  float t = clamp(d.y, 0.0, 1.0);
+  vec3 c = mix(u_hor, u_top, pow(t, 0.6));
+  c += u_sun * pow(max(dot(d, -u_sun_dir), 0.0), 200.0) * 0.6;
+  o = vec4(c, 1.0);
+})";
+
+GLuint compile(GLenum kind, const char* src, const char* what) {
+  GLuint s = glCreateShader(kind);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log(std::string("render: shader ") + what + " failed to compile: " + buf);
+  }
+  return s;
+}
+
+}  // namespace
+
+GLuint gl_program(const char* vs, const char* fs, const char* what) {
+  GLuint p = glCreateProgram();
+  GLuint a = compile(GL_VERTEX_SHADER, vs, what), b = compile(GL_FRAGMENT_SHADER, fs, what);
+  glAttachShader(p, a);
+  glAttachShader(p, b);
+  glLinkProgram(p);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048];
+    glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    log(std::string("render: program ") + what + " failed to link: " + buf);
+  }
+  glDeleteShader(a);
+  glDeleteShader(b);
+  return p;
+}
+
+namespace {
+
+struct GpuMesh {
+  std::weak_ptr<const Mesh> source;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  std::vector<Mesh::Range> ranges;
+  std::size_t triangles = 0;
+};
+struct GpuTexture {
+  std::weak_ptr<const Texture> source;
+  GLuint id = 0;
+};
+
+struct Program {
+  GLuint id = 0;
+  std::unordered_map<std::string, GLint> locs;
+  GLint loc(const char* n) {
+    auto it = locs.find(n);
+    if (it != locs.end()) return it->second;
+    return locs[n] = glGetUniformLocation(id, n);
+  }
+};
+
+struct DrawItem {
+  const GpuMesh* mesh;
+  mat4 model;
+  std::vector<const Material*> materials;
+  bool shadows;
+  float depth;  // distance from the eye, for sorting transparent draws
+};
+
+}  // namespace
+
+struct GlRenderer::Impl {
+  Program main, depth, sky;
+  GLuint empty_vao = 0, white = 0, shadow_fbo = 0, shadow_tex = 0;
+  std::unordered_map<const Mesh*, GpuMesh> meshes;
+  std::unordered_map<const Texture*, GpuTexture> textures;
+  MeshRef quad;
+  std::uint64_t frames = 0;
+
+  Impl() {
+    main.id = gl_program(kMainVs, kMainFs, "scene");
+    depth.id = gl_program(kDepthVs, kDepthFs, "shadow");
+    sky.id = gl_program(kSkyVs, kSkyFs, "sky");
+    glGenVertexArrays(1, &empty_vao);
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    glGenTextures(1, &white);
+    glBindTexture(GL_TEXTURE_2D, white);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    glGenTextures(1, &shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log("render: shadow map unavailable");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+
+    // The sprite quad: XY plane, facing -Z (towards a camera looking along +Z).
+    auto q = std::make_shared<Mesh>();
+    q->name = "sprite quad";
+    q->positions = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}};
+    q->normals.assign(4, vec3(0, 0, -1));
+    q->uvs = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+    q->indices = {0, 2, 1, 0, 3, 2};
+    q->compute_bounds();
+    quad = q;
+  }
+
+  ~Impl() {
+    for (auto& [k, m] : meshes) release(m);
+    for (auto& [k, t] : textures) glDeleteTextures(1, &t.id);
+    glDeleteTextures(1, &white);
+    glDeleteTextures(1, &shadow_tex);
+    glDeleteFramebuffers(1, &shadow_fbo);
+    glDeleteVertexArrays(1, &empty_vao);
+    glDeleteProgram(main.id);
+    glDeleteProgram(depth.id);
+    glDeleteProgram(sky.id);
+  }
+
+  static void release(GpuMesh& m) {
+    glDeleteVertexArrays(1, &m.vao);
+    glDeleteBuffers(1, &m.vbo);
+    glDeleteBuffers(1, &m.ibo);
+  }
+
+  const GpuMesh* mesh(const MeshRef& ref) {
+    if (!ref || ref->indices.empty() || ref->positions.empty()) return nullptr;
+    auto it = meshes.find(ref.get());
+    if (it != meshes.end()) {
+      if (it->second.source.lock() == ref) return &it->second;
+      release(it->second);
+      meshes.erase(it);
+    }
+    GpuMesh g;
+    g.source = ref;
+    const Mesh& m = *ref;
+    std::vector<float> v;
+    v.reserve(m.positions.size() * 8);
+    for (std::size_t i = 0; i < m.positions.size(); ++i) {
+      const vec3 n = i < m.normals.size() ? m.normals[i] : vec3(0, 1, 0);
+      const vec2 uv = i < m.uvs.size() ? m.uvs[i] : vec2(0);
+      v.insert(v.end(), {m.positions[i].x, m.positions[i].y, m.positions[i].z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    // Indices past the vertex list would read outside the buffer: drop such triangles.
+    std::vector<std::uint32_t> idx;
+    idx.reserve(m.indices.size());
+    const auto nv = static_cast<std::uint32_t>(m.positions.size());
+    for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3)
+      if (m.indices[i] < nv && m.indices[i + 1] < nv && m.indices[i + 2] < nv)
+        idx.insert(idx.end(), {m.indices[i], m.indices[i + 1], m.indices[i + 2]});
+      else idx.insert(idx.end(), {0, 0, 0});
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+                 GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    const auto total = static_cast<std::uint32_t>(idx.size());
+    if (m.submeshes.empty()) g.ranges.push_back({0, total});
+    for (const auto& r : m.submeshes)
+      if (r.first < total) g.ranges.push_back({r.first, std::min(r.count, total - r.first)});
+    g.triangles = idx.size() / 3;
+    return &(meshes[ref.get()] = std::move(g));
+  }
+
+  GLuint texture(const TextureRef& ref) {
+    if (!ref || ref->width <= 0 || ref->height <= 0 ||
+        ref->rgba.size() < static_cast<std::size_t>(ref->width) * static_cast<std::size_t>(ref->height) * 4)
+      return white;
+    auto it = textures.find(ref.get());
+    if (it != textures.end()) {
+      if (it->second.source.lock() == ref) return it->second.id;
+      glDeleteTextures(1, &it->second.id);
+      textures.erase(it);
+    }
+    GpuTexture t;
+    t.source = ref;
+    glGenTextures(1, &t.id);
+    glBindTexture(GL_TEXTURE_2D, t.id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ref->width, ref->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, ref->rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    const GLuint id = t.id;
+    textures[ref.get()] = std::move(t);
+    return id;
+  }
+
+  void purge() {
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (it->second.source.expired()) {
+        release(it->second);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (it->second.source.expired()) {
+        glDeleteTextures(1, &it->second.id);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::draw(const Runtime& rt, int width, int height) {
+  Impl& im = *impl_;
+  stats_ = {};
+  if (++im.frames % 120 == 0) im.purge();
+  width = std::max(1, width);
+  height = std::max(1, height);
+  const FrameView fv = frame_view(rt, static_cast<float>(width) / static_cast<float>(height));
+  const mat4 viewproj = fv.proj * fv.view;
+
+  // Scene look: the environment, else a directional light as the sun, else defaults.
+  Environment env_default;
+  const Environment* env = &env_default;
+  for (const Environment* e : rt.find_all<Environment>())
+    if (e->enabled()) {
+      env = e;
+      break;
+    }
+  vec3 sun_dir = glm::normalize(env->sun_direction);
+  vec3 sun = vec3(env->sun_color) * env->sun_intensity;
+  bool shadows_on = true;
+  if (env == &env_default)
+    for (const Light* l : rt.find_all<Light>())
+      if (l->enabled() && l->kind == Light::Kind::Directional) {
+        sun_dir = glm::normalize(l->node().rotation() * vec3(0, 0, 1));
+        sun = vec3(l->color) * l->intensity;
+        shadows_on = l->shadows;
+        break;
+      }
+
+  // Collect the draws.
+  std::vector<DrawItem> opaque, transparent;
+  Material fallback;
+  fallback.color = vec4(0.8f, 0.8f, 0.8f, 1);
+  for (const MeshRenderer* r : rt.find_all<MeshRenderer>()) {
+    if (!r->enabled() || !r->visible) continue;
+    const GpuMesh* gm = im.mesh(r->mesh);
+    if (!gm) continue;
+    DrawItem d{gm, r->node().world_matrix(), {}, r->cast_shadows, glm::length(r->node().position() - fv.eye)};
+    bool any_transparent = false;
+    for (const auto& m : r->materials()) {
+      d.materials.push_back(m ? m.get() : &fallback);
+      any_transparent |= m && m->transparent;
+    }
+    if (d.materials.empty()) d.materials.push_back(&fallback);
+    (any_transparent ? transparent : opaque).push_back(std::move(d));
+  }
+  const GpuMesh* quad = im.mesh(im.quad);
+  const mat4 cam_rot = glm::inverse(mat4(mat3(fv.view)));
+  for (const SpriteRenderer* s : rt.find_all<SpriteRenderer>()) {
+    if (!s->enabled() || !s->visible) continue;
+    const Node& n = s->node();
+    mat4 model;
+    if (s->billboard)
+      model = glm::translate(mat4(1), n.position()) * cam_rot * glm::scale(mat4(1), vec3(s->size, 1) * n.lossy_scale());
+    else
+      model = n.world_matrix() * glm::scale(mat4(1), vec3(s->size, 1));
+    DrawItem d{quad, model, {}, false, glm::length(n.position() - fv.eye)};
+    for (const auto& m : s->materials()) d.materials.push_back(m ? m.get() : &fallback);
+    if (d.materials.empty()) d.materials.push_back(&fallback);
+    transparent.push_back(std::move(d));  // sprites blend (cut-outs, glows)
+  }
+  std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+
+  // Shadow map fitted around what the camera sees near it.
+  const float radius = 40.0f;
+  const vec3 fwd = glm::normalize(vec3(glm::inverse(fv.view) * vec4(0, 0, -1, 0)));
+  vec3 centre = fv.eye + fwd * (radius * 0.75f);
+  const vec3 up = std::fabs(sun_dir.y) > 0.95f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+  mat4 light_view = glm::lookAt(centre - sun_dir * 150.0f, centre, up);
+  // Snap the centre to shadow texels so the edges do not crawl as the camera moves.
+  {
+    const float texel = 2 * radius / kShadowSize;
+    vec4 c = light_view * vec4(centre, 1);
+    const vec2 snapped = glm::floor(vec2(c) / texel) * texel;
+    light_view = glm::translate(mat4(1), vec3(snapped.x - c.x, snapped.y - c.y, 0)) * light_view;
+  }
+  const mat4 light_proj = glm::ortho(-radius, radius, -radius, radius, 1.0f, 320.0f);
+  const mat4 light = light_proj * light_view;
+  shadows_on = shadows_on && !opaque.empty();
+  GLint prev_fbo = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prev_fbo);
+  if (shadows_on) {
+    glBindFramebuffer(GL_FRAMEBUFFER, im.shadow_fbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(im.depth.id);
+    for (const DrawItem& d : opaque) {
+      if (!d.shadows) continue;
+      const mat4 mvp = light * d.model;
+      glUniformMatrix4fv(im.depth.loc("u_mvp"), 1, GL_FALSE, glm::value_ptr(mvp));
+      glBindVertexArray(d.mesh->vao);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
+      ++stats_.draw_calls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prev_fbo));
+  }
+
+  glViewport(0, 0, width, height);
+  const vec4 clear = fv.sky ? env->sky_horizon : fv.clear;
+  glClearColor(clear.r, clear.g, clear.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  if (fv.sky) {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(im.sky.id);
+    const mat4 inv = glm::inverse(viewproj);
+    glUniformMatrix4fv(im.sky.loc("u_inv"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(im.sky.loc("u_eye"), 1, glm::value_ptr(fv.eye));
+    glUniform3fv(im.sky.loc("u_top"), 1, glm::value_ptr(vec3(env->sky_top)));
+    glUniform3fv(im.sky.loc("u_hor"), 1, glm::value_ptr(vec3(env->sky_horizon)));
+    glUniform3fv(im.sky.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(im.sky.loc("u_sun"), 1, glm::value_ptr(sun));
+    glBindVertexArray(im.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);  // thin props and planes are seen from both sides
+  Program& p = im.main;
+  glUseProgram(p.id);
+  glUniformMatrix4fv(p.loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(viewproj));
+  glUniformMatrix4fv(p.loc("u_light"), 1, GL_FALSE, glm::value_ptr(light));
+  glUniform3fv(p.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
+  glUniform3fv(p.loc("u_sun"), 1, glm::value_ptr(sun));
+  glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(vec3(env->ambient)));
+  glUniform3fv(p.loc("u_eye"), 1, glm::value_ptr(fv.eye));
+  const vec3 fog = fv.sky ? vec3(env->fog_color) : vec3(fv.clear);
+  glUniform3fv(p.loc("u_fog"), 1, glm::value_ptr(fog));
+  glUniform2f(p.loc("u_fog_range"), env->fog_start, env->fog_end);
+  glUniform1i(p.loc("u_shadows"), shadows_on ? 1 : 0);
+  glUniform1f(p.loc("u_texel"), 1.0f / kShadowSize);
+  glUniform1i(p.loc("u_tex"), 0);
+  glUniform1i(p.loc("u_shadow"), 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, im.shadow_tex);
+  glActiveTexture(GL_TEXTURE0);
+  {
+    const auto lights = nearest_point_lights(rt, fv.eye, kMaxPointLights);
+    vec4 lpos[kMaxPointLights];
+    vec3 lcol[kMaxPointLights];
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+      lpos[i] = vec4(lights[i]->node().position(), std::max(0.01f, lights[i]->range));
+      lcol[i] = vec3(lights[i]->color) * lights[i]->intensity;
+    }
+    glUniform1i(p.loc("u_nlights"), static_cast<GLint>(lights.size()));
+    if (!lights.empty()) {
+      glUniform4fv(p.loc("u_lpos"), static_cast<GLsizei>(lights.size()), glm::value_ptr(lpos[0]));
+      glUniform3fv(p.loc("u_lcol"), static_cast<GLsizei>(lights.size()), glm::value_ptr(lcol[0]));
+    }
+  }
+
+  auto draw_items = [&](const std::vector<DrawItem>& items) {
+    for (const DrawItem& d : items) {
+      glUniformMatrix4fv(p.loc("u_model"), 1, GL_FALSE, glm::value_ptr(d.model));
+      const mat3 nmat = glm::transpose(glm::inverse(mat3(d.model)));
+      glUniformMatrix3fv(p.loc("u_nmat"), 1, GL_FALSE, glm::value_ptr(nmat));
+      glBindVertexArray(d.mesh->vao);
+      for (std::size_t i = 0; i < d.mesh->ranges.size(); ++i) {
+        const Material* m = d.materials[std::min(i, d.materials.size() - 1)];
+        glUniform4fv(p.loc("u_color"), 1, glm::value_ptr(m->color));
+        glUniform1i(p.loc("u_unlit"), m->unlit ? 1 : 0);
+        glBindTexture(GL_TEXTURE_2D, im.texture(m->main_texture));
+        const auto& r = d.mesh->ranges[i];
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<std::uintptr_t>(r.first) * sizeof(std::uint32_t)));
+        ++stats_.draw_calls;
+        stats_.triangles += static_cast<int>(r.count / 3);
+      }
+    }
+  };
+  draw_items(opaque);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  draw_items(transparent);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
+  stats_.meshes_cached = im.meshes.size();
+  stats_.textures_cached = im.textures.size();
+}
+
+}  // namespace eng
