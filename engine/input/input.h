@@ -82,6 +82,12 @@ class InputState {
   const std::vector<Touch>& touches() const { return touches_; }
   const GamepadState& gamepad() const { return gamepad_; }
   const std::set<int>& held_keys() const { return held_; }
+  // Edges fed since the last frame that no frame has seen yet (the recorder
+  // writes them, in their order, before the frame they reach).
+  const std::set<int>& pending_downs() const { return pending_down_; }
+  const std::set<int>& pending_ups() const { return pending_up_; }
+  bool pointer_press_pending() const { return pointer_pressed_; }
+  bool pointer_release_pending() const { return pointer_released_; }
 
  private:
   std::set<int> held_, pressed_, released_, pending_down_, pending_up_;

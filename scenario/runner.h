@@ -1,0 +1,86 @@
+#pragma once
+// Runner: plays a scenario script against the real scenes through a
+// host::Host, and reports every expectation. The language is described in
+// docs/scenarios.md.
+//
+// The first scene is loaded lazily, by the first command that needs a running
+// game (a frame, an input, an action or an expectation), so the set-up
+// commands before it (setting, settings fresh, flag, platform, load) are in
+// place when the scene is built.
+//
+// Output: one line per failed expectation ("FILE:LINE: FAILED: command:
+// expected ..., actual ..."), then "N passed, N failed" alone on its line.
+// A script error ("FILE:LINE: error: ...") stops the script.
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+#include "scenario/recorder.h"
+#include "scenario/script.h"
+
+namespace scenario {
+
+struct Options {
+  std::string scene = "Boot";                // the first scene
+  std::optional<std::string> settings_path;  // a store on disk; a fresh in-memory store when empty
+  Recorder* recorder = nullptr;              // when set, the run is recorded
+};
+
+struct Result {
+  int passed = 0;
+  int failed = 0;
+  int exit_code = 0;  // 0 all passed, 1 an expectation failed, 2 a script error
+  std::string error;  // the script error, when there was one
+};
+
+inline constexpr double kDefaultTolerance = 0.001;
+inline constexpr double kDefaultFrameDt = 1.0 / 60.0;
+inline constexpr double kDefaultUntilTimeout = 30.0;  // seconds of real time
+
+class Runner {
+ public:
+  Runner(Options opts, std::ostream& out, std::ostream& err);
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // Runs a whole script; `file` names it in messages.
+  Result run(std::string_view text, const std::string& file);
+
+  host::Host& host() { return *host_; }
+
+ private:
+  struct Check {
+    bool ok = false;
+    std::string expected, actual;
+  };
+
+  void ensure_started(int line);
+  void run_frame();
+  void execute(const Line& line);
+  Check evaluate(const Line& line, std::size_t begin, std::size_t end);
+  void expect(const Line& line);
+  void until(const Line& line);
+  void report(const Line& line, const Check& c, const std::string& note = {});
+  eng::Node& object(const Line& line, const Word& ref);
+
+  Options opts_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::unique_ptr<host::Host> host_;
+  std::string file_;
+  bool started_ = false;
+  double frame_dt_ = kDefaultFrameDt;
+  double tolerance_ = kDefaultTolerance;
+  std::set<int> release_after_frame_;  // keys given by `press`
+  Result result_;
+};
+
+// Reads and runs a script file. A file that cannot be read is a script error.
+Result run_file(const std::string& path, Options opts, std::ostream& out, std::ostream& err);
+
+}  // namespace scenario

@@ -1,0 +1,153 @@
+// The runner's verdicts: script errors with their line, failed expectations
+// with the actual value, tolerance and time-outs.
+#include <gtest/gtest.h>
+
+#include "runner_fixture.h"
+
+namespace scenario_test {
+namespace {
+
+TEST_F(RunnerTest, ScriptErrorsStopTheScriptAndNameTheLineAndTheCause) {
+  struct Row {
+    const char* script;
+    int line;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"frames 1\nbogus 3\n", 2, "unknown command \"bogus\""},
+      {"frames many\n", 1, "bad whole number \"many\""},
+      {"frame-dt 0\n", 1, "must be more than 0"},
+      {"tilt 1 x 0\n", 1, "bad number \"x\""},
+      {"expect active Twin true\n", 1, "\"Twin\" is ambiguous"},
+      {"expect active tag:Cone true\n", 1, "tag \"Cone\" is ambiguous"},
+      {"\n\nexpect position Nowhere 0 0 0\n", 3, "no object named \"Nowhere\""},
+      {"click Shut\n", 1, "not active in the hierarchy (Canvas/Hidden is inactive)"},
+      {"click Locked\n", 1, "it is not interactable"},
+      {"click Off\n", 1, "its button component is disabled"},
+      {"click Stuck\n", 1, "widget group on Canvas/Frozen is not interactable"},
+      {"click Score\n", 1, "has no button"},
+      {"toggle Sound maybe\n", 1, "expected on or off"},
+      {"hold warp\n", 1, "unknown key \"warp\""},
+      {"expect text Score \"0\n", 1, "unterminated quote"},
+      {"expect colour Score red\n", 1, "unknown expectation \"colour\""},
+      {"expect position Walker 1 2\n", 1, "wrong number of words"},
+      {"flag isHappy true\n", 1, "unknown flag \"isHappy\""},
+      {"expect adverts \"show-banner\" 1\n", 1, "unknown advert call"},
+      {"load Atlantis\n", 1, "no scene named \"Atlantis\""},
+      {"platform toaster\n", 1, "unknown platform"},
+      {"until active Nowhere true timeout 0.1\n", 1, "no object named \"Nowhere\""},
+      {"drive 0.5 0\n", 1, "not available in this build"},
+      {"drive 2 0\n", 1, "values are -1..1"},
+  };
+  for (const Row& r : rows) {
+    const Played run = run_script(r.script);
+    EXPECT_EQ(run.result.exit_code, 2) << r.script;
+    const std::string where = "test.scn:" + std::to_string(r.line) + ": error: ";
+    EXPECT_NE(run.err.find(where), std::string::npos) << r.script << "\n" << run.err;
+    EXPECT_NE(run.err.find(r.says), std::string::npos) << r.script << "\n" << run.err;
+  }
+}
+
+TEST_F(RunnerTest, AnUnknownCommandIsFoundBeforeAnythingRuns) {
+  std::ostringstream out, err;
+  scenario::Options o;
+  o.scene = scenario::kTestScene;
+  scenario::Runner runner(o, out, err);
+  const auto result = runner.run("frames 10\nclick Go\nexpect text Score \"1\"\nteleport Walker\n", "t.scn");
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(runner.host().runtime().frame_count(), 0u);
+  EXPECT_EQ(result.passed, 0);
+  EXPECT_NE(err.str().find("t.scn:4: error: unknown command \"teleport\""), std::string::npos) << err.str();
+}
+
+TEST_F(RunnerTest, AFailedExpectationGivesItsLineCommandExpectedAndActualAndExitsOne) {
+  const Played run = run_script(
+      "click Go\n"
+      "expect text Score \"1\"\n"
+      "expect text Score \"2\"   # wrong on purpose\n"
+      "expect position Walker 0 1 0\n");
+  EXPECT_EQ(run.result.exit_code, 1);
+  EXPECT_EQ(run.result.passed, 1);
+  EXPECT_EQ(run.result.failed, 2);
+  EXPECT_NE(run.out.find("test.scn:3: FAILED: expect text Score \"2\": expected \"2\", actual \"1\"\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("test.scn:4: FAILED: expect position Walker 0 1 0: expected (0, 1, 0), actual (0, 0, 0)"),
+            std::string::npos)
+      << run.out;
+  // The closing line comes last, alone on its line.
+  EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1), "1 passed, 2 failed\n");
+}
+
+TEST_F(RunnerTest, NumbersCompareWithinTheToleranceAndAnglesAroundTheCircle) {
+  const Played run = run_script(
+      "place Walker 1 2 3 -10\n"
+      "expect position Walker 1.0009 2 2.9991\n"  // within the default 0.001
+      "expect euler Walker 0 350 0\n"
+      "expect euler Walker 0 -10 0\n"
+      "expect euler Walker 0 -9.9995 360\n"
+      "tolerance 0.0001\n"
+      "expect position Walker 1.0009 2 3\n"       // now outside it
+      "tolerance 0.01\n"
+      "expect position Walker 1.009 2 3\n"
+      "expect localpos Walker 1 2 3.02\n");      // outside even this one
+  EXPECT_EQ(run.result.passed, 5) << run.all();
+  EXPECT_EQ(run.result.failed, 2) << run.all();
+  EXPECT_NE(run.out.find("test.scn:7: FAILED"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("test.scn:10: FAILED"), std::string::npos) << run.out;
+}
+
+TEST_F(RunnerTest, UntilRunsFramesUntilItHoldsOrFailsAtTheTimeOut) {
+  std::ostringstream out, err;
+  scenario::Options o;
+  o.scene = scenario::kTestScene;
+  scenario::Runner runner(o, out, err);
+  const auto result = runner.run(
+      "frame-dt 0.1\n"
+      "frames 1\n"
+      "until text Score \"0\"\n"                     // holds already: no frame runs
+      "send Probe Later 2\n"
+      "until log \"later done\" timeout 1\n"          // 1 s is too short
+      "until expect log \"later done\" 1 timeout 5\n"  // the `expect` word may be written
+      "expect log \"later done\" 1\n",
+      "u.scn");
+  EXPECT_EQ(result.failed, 1) << out.str() << err.str();
+  EXPECT_EQ(result.passed, 3) << out.str() << err.str();
+  EXPECT_NE(out.str().find("u.scn:5: FAILED: until log \"later done\" timeout 1: timed out after 1 s: "
+                           "expected a log line containing \"later done\", actual 0 such lines"),
+            std::string::npos)
+      << out.str();
+  // 1 frame, 10 of the failed wait, then up to the 2 s of the sequence (20 frames from its start).
+  EXPECT_GE(runner.host().runtime().frame_count(), 21u);
+  EXPECT_LE(runner.host().runtime().frame_count(), 22u);
+}
+
+TEST_F(RunnerTest, SettingsFlagsAndPlatformAreInPlaceBeforeTheFirstSceneIsBuilt) {
+  const Played run = run_script(
+      "setting \"Level Number\" 3\n"
+      "flag mode \"TimeBased\"\n"
+      "flag isPause true\n"
+      "platform phone\n"
+      "expect setting \"Level Number\" 3\n"
+      "expect flag mode TimeBased\n"
+      "expect flag route unset\n"
+      "expect flag isPause true\n"
+      "settings fresh\n"
+      "expect setting \"Level Number\" 0\n"
+      "flag mode unset\n"
+      "expect flag mode unset\n");
+  EXPECT_EQ(run.result.exit_code, 0) << run.all();
+  EXPECT_EQ(run.result.passed, 6);
+}
+
+TEST_F(RunnerTest, AMissingScriptFileIsAScriptError) {
+  std::ostringstream out, err;
+  const auto r = scenario::run_file("/nonexistent/dir/x.scn", {}, out, err);
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(err.str().find("/nonexistent/dir/x.scn: error: cannot read"), std::string::npos) << err.str();
+  const auto d = scenario::run_file("/tmp", {}, out, err);
+  EXPECT_EQ(d.exit_code, 2);
+}
+
+}  // namespace
+}  // namespace scenario_test
