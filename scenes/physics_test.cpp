@@ -106,7 +106,9 @@ void build_physics_test(eng::Scene& s) {
   cam.add<eng::Camera>();
   auto& follow = cam.add<kit::FollowCamera>();
   follow.vehicles = list;
-  follow.target = list[1];
+  follow.target = list[1];  // the scene's own choice, kept for an unknown "Vehicle"
+  follow.distance = 6.5f;
+  follow.height = 3.0f;
   auto& manager = cam.add<kit::CameraManager>();
   manager.bay = &bay;
 }
