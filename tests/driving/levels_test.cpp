@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "driving/game_manager.h"
+#include "engine/core/log.h"
+#include "engine/physics/rigidbody.h"
+#include "host/host.h"
 #include "scenes/gameplay_content.h"
+#include "state/flags.h"
+#include "state/keys.h"
 
 namespace c = scenes::content;
 
@@ -168,6 +174,51 @@ TEST_P(LevelGeometry, RouteFromStartToBayIsClearAndTimed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelGeometry, testing::ValuesIn(all_cases()), case_name);
+
+// Played in the real scene with the real physics: the vehicle stands on the
+// level's start point, and put in the level's bay it completes the level in
+// timed mode before the clock runs out (the route there is checked above).
+class LevelCompletion : public testing::TestWithParam<Case> {};
+
+TEST_P(LevelCompletion, PlacedInTheBayItCompletesWithinTheTimeLimit) {
+  const auto [vi, li] = GetParam();
+  const auto& lv = content().levels[static_cast<std::size_t>(vi)][static_cast<std::size_t>(li)];
+  host::reset_process_state();
+  eng::Log::instance().set_echo(false);
+  host::Host h;
+  h.store().write(state::keys::kVehicle, vi);
+  h.store().write(state::keys::kLevelNumber, li);
+  state::flags().mode = std::string(state::kModeTimeBased);
+  ASSERT_TRUE(h.start("GamePlay"));
+  h.run_frames(30);  // half a second on the start point
+
+  eng::Runtime& rt = h.runtime();
+  auto* gm = rt.find("GameManager")->get<driving::gameManager>();
+  eng::Node* car = rt.find_with_tag("Traffic");
+  eng::Node* bay = rt.find("Parking");  // only the level being driven is active
+  ASSERT_TRUE(car && bay);
+  EXPECT_NEAR(car->position().x, lv.start.pos.x, 0.3f);
+  EXPECT_NEAR(car->position().z, lv.start.pos.y, 0.3f);
+  EXPECT_GT(car->position().y, 0.3f) << "the vehicle stands on the ground at its start";
+  EXPECT_FALSE(state::flags().isComplete);
+
+  car->set_position(bay->position());
+  car->set_rotation(bay->rotation());
+  auto* body = car->get<eng::Rigidbody>();
+  body->set_velocity(eng::vec3(0));
+  body->set_angular_velocity(eng::vec3(0));
+  for (int i = 0; i < 60 * 10 && !state::flags().isComplete; ++i) h.run_frames(1);
+
+  EXPECT_TRUE(state::flags().isComplete);
+  EXPECT_FALSE(state::flags().timeOver);
+  EXPECT_GT(gm->gameTime, 0.0f);
+  h.run_frames(70);  // the completion watch sees the flag, unlocks, and shows the panel 1 s later
+  EXPECT_EQ(h.store().read(state::keys::level_key(vi, li + 1)), 1);
+  EXPECT_TRUE(gm->MissionCompletePanel->active_self());
+  host::reset_process_state();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelCompletion, testing::ValuesIn(all_cases()), case_name);
 
 // ---------------------------------------------------------------- the set as a whole
 TEST(LevelSet, GetsHarderWithEachVehicleType) {
