@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "engine/store/sqlite_store.h"
+
 namespace eng {
 
 std::string default_store_path() {
@@ -10,9 +12,9 @@ std::string default_store_path() {
   return "parking-settings.db";
 }
 
-std::unique_ptr<SettingsStore> open_settings_store(const std::optional<std::string>&) {
-  // Until the SQLite store lands the game keeps its settings in memory.
-  return std::make_unique<MemoryStore>();
+std::unique_ptr<SettingsStore> open_settings_store(const std::optional<std::string>& path) {
+  const std::string where = path && !path->empty() ? *path : default_store_path();
+  return SqliteStore::open(where);
 }
 
 }  // namespace eng

@@ -1,0 +1,141 @@
+// The settings store on SQLite: the read/write contract on a real file, what
+// survives reopening, and the log that checkpoints keep bounded.
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <limits>
+
+#include "engine/store/open_store.h"
+#include "engine/store/sqlite_store.h"
+#include "tests/store/store_fixture.h"
+
+namespace {
+
+using namespace store_test;
+using eng::SqliteStore;
+
+using ContractTest = StoreTest;
+
+// Keys the game never uses but a store must keep apart and intact.
+const std::vector<std::pair<std::string, std::int32_t>> kRows = {
+    {"First Play", 1},                                        // a blank inside
+    {"Cash", -250},                                           // negative
+    {"max", std::numeric_limits<std::int32_t>::max()},        // int32 extremes
+    {"min", std::numeric_limits<std::int32_t>::min()},
+    {"it's \"quoted\"", 7},                                   // quotes of both kinds
+    {"x'); DROP TABLE settings; --", 8},                      // would break SQL built by formatting
+    {"Fahrzeug \xC3\xA4\xE2\x82\xAC \xF0\x9F\x9A\x8C", 9},    // two- to four-byte UTF-8
+    {"", 10},                                                 // the empty key
+    {"cash", 11},                                             // keys are case-sensitive: not "Cash"
+};
+
+TEST_F(ContractTest, ReadsBackEveryWriteAndZeroForUnknownKeys) {
+  auto store = SqliteStore::open(path("settings.db"));
+  ASSERT_EQ(store->status().mode, eng::StoreMode::read_write);
+  EXPECT_EQ(store->read("never written"), 0);
+  for (auto& [k, v] : kRows) store->write(k, v);
+  for (auto& [k, v] : kRows) EXPECT_EQ(store->read(k), v) << "key [" << k << "]";
+  store->write("Cash", 1000);  // overwrite
+  EXPECT_EQ(store->read("Cash"), 1000);
+  EXPECT_EQ(store->read("Cash "), 0);  // no trimming or prefix matching
+  EXPECT_EQ(store->snapshot().size(), kRows.size());
+  EXPECT_TRUE(store->status().reports.empty());
+}
+
+TEST_F(ContractTest, EverythingSurvivesReopeningAndSitsInOneTable) {
+  const std::string file = path("settings.db");
+  {
+    auto store = SqliteStore::open(file);
+    for (auto& [k, v] : kRows) store->write(k, v);
+  }
+  {
+    auto store = SqliteStore::open(file);
+    for (auto& [k, v] : kRows) EXPECT_EQ(store->read(k), v) << "key [" << k << "]";
+    std::map<std::string, std::int32_t> expected(kRows.begin(), kRows.end());
+    EXPECT_EQ(store->snapshot(), expected);
+    EXPECT_TRUE(store->status().reports.empty()) << store->status().reports.front();
+  }
+  EXPECT_EQ(query(file, "SELECT name FROM sqlite_schema"), std::vector<std::string>{"settings"});
+  EXPECT_EQ(query(file, "SELECT value FROM settings WHERE key = 'it''s \"quoted\"'"), std::vector<std::string>{"7"});
+  EXPECT_EQ(query(file, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+  EXPECT_EQ(integrity(file), std::vector<std::string>{"ok"});
+}
+
+TEST_F(ContractTest, AWriteIsCommittedBeforeItReturns) {
+  // A second connection sees each write at once, while the store stays open:
+  // nothing waits in a transaction or a buffer of the store's own.
+  const std::string file = path("settings.db");
+  auto store = SqliteStore::open(file);
+  for (std::int32_t v : {5, 6, -7}) {
+    store->write("Cash", v);
+    EXPECT_EQ(query(file, "SELECT value FROM settings WHERE key = 'Cash'"), std::vector<std::string>{std::to_string(v)});
+  }
+}
+
+TEST_F(ContractTest, CheckpointCopiesTheLogIntoTheDatabase) {
+  // A reader that ignores the log (immutable=1) sees only what checkpoints copied.
+  const std::string file = path("settings.db");
+  const auto cash_in_main_file = [&] {
+    return query("file:" + file + "?immutable=1", "SELECT value FROM settings WHERE key = 'Cash'");
+  };
+  auto store = SqliteStore::open(file);
+  store->write("Cash", 41);
+  store->checkpoint();
+  store->write("Cash", 42);  // no automatic checkpoint copies this one
+  EXPECT_EQ(cash_in_main_file(), std::vector<std::string>{"41"});
+  store->checkpoint();
+  EXPECT_EQ(cash_in_main_file(), std::vector<std::string>{"42"});
+}
+
+TEST_F(ContractTest, TheLogStaysBoundedWithoutSceneChanges) {
+  eng::SqliteStoreOptions opts;
+  opts.background_checkpoint_pages = 50;
+  opts.forced_checkpoint_pages = 200;
+  const std::string file = path("settings.db");
+  auto store = SqliteStore::open(file, opts);
+
+  // At a game's pace (writes a few milliseconds apart) the helper thread's
+  // checkpoint finishes and the next write restarts the log.
+  for (int i = 0; i < 60; ++i) store->write("Cash", i);
+  EXPECT_GE(store->status().log_pages, 50);
+  bool restarted = false;
+  for (int tries = 0; tries < 500 && !restarted; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    store->write("Cash", 1000 + tries);
+    restarted = store->status().log_pages < 10;
+  }
+  EXPECT_TRUE(restarted) << "the log still holds " << store->status().log_pages << " pages";
+  EXPECT_EQ(store->status().forced_checkpoints, 0);
+
+  // Writes without pause: the forced checkpoint keeps the log near its limit.
+  std::uintmax_t largest = 0;
+  for (int i = 0; i < 20000; ++i) {
+    store->write("key " + std::to_string(i % 40), i);
+    std::error_code ec;
+    largest = std::max(largest, fs::file_size(file + "-wal", ec));
+  }
+  EXPECT_LT(largest, 3 * 200u * 4200u);
+  EXPECT_GT(store->status().forced_checkpoints, 0);
+  EXPECT_EQ(store->read("key 39"), 19999);
+  EXPECT_TRUE(store->status().reports.empty());
+}
+
+TEST_F(ContractTest, OpenSettingsStoreUsesTheGivenPathOrTheDataFolder) {
+  auto given = eng::open_settings_store(path("given/settings.db"));
+  given->write("Sound", 1);
+  EXPECT_TRUE(fs::exists(path("given/settings.db")));
+
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", path("xdg").c_str(), 1);
+  EXPECT_EQ(eng::default_store_path(), path("xdg") + "/parking/settings.db");
+  {
+    auto by_default = eng::open_settings_store(std::nullopt);
+    by_default->write("Music", 1);
+  }
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(query(path("xdg/parking/settings.db"), "SELECT value FROM settings WHERE key = 'Music'"),
+            std::vector<std::string>{"1"});
+}
+
+}  // namespace
