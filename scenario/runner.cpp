@@ -1,5 +1,6 @@
 #include "scenario/runner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "engine/store/open_store.h"
 #include "engine/ui/widgets.h"
 #include "kit/adverts/advert_log.h"
+#include "kit/vehicle/driving_controls.h"
 #include "scenario/objects.h"
 #include "state/flags.h"
 
@@ -565,11 +567,22 @@ void Runner::execute(const Line& line) {
     record();
     sl->player_set(v);
   } else if (cmd == "drive") {
+    float v[3] = {0, 0, 0};
     for (std::size_t i = 1; i < w.size(); ++i) {
-      const float v = rd.single(i, "the control value");
-      if (v < -1.0f || v > 1.0f) rd.fail("drive: control values are -1..1, not " + w[i].text);
+      v[i - 1] = rd.single(i, "the control value");
+      if (v[i - 1] < -1.0f || v[i - 1] > 1.0f) rd.fail("drive: control values are -1..1, not " + w[i].text);
     }
-    rd.fail("drive: the on-screen driving controls (kit::DrivingControls) are not available in this build");
+    ensure_started(line.number);
+    const auto controls = host_->runtime().find_all<kit::DrivingControls>();
+    if (controls.size() != 1)
+      rd.fail("drive: " + std::string(controls.empty() ? "no" : std::to_string(controls.size())) +
+              " active on-screen driving controls in scene " + host_->runtime().scene_name());
+    // A negative throttle is the brake pedal, as the on-screen brake button
+    // (which reverses at a standstill); a negative brake means none.
+    const float throttle = std::max(v[0], 0.0f);
+    const float brake = std::max(std::max(v[2], 0.0f), -std::min(v[0], 0.0f));
+    record();
+    controls.front()->drive(throttle, v[1], brake);
   } else if (cmd == "place") {
     ensure_started(line.number);
     eng::Node& node = object(line, w[1]);

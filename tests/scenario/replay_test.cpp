@@ -79,6 +79,38 @@ TEST_F(RunnerTest, ARecordedPlaythroughReplaysToTheSameStateEveryTime) {
   EXPECT_EQ(second, first);
 }
 
+// A vehicle of the physics yard, driven by keys, by its on-screen controls and
+// placed by hand: the replays must match the recorded run to the last bit.
+TEST_F(RunnerTest, AVehicleDriveReplaysToTheSameState) {
+  const char* const drive = R"(load PhysicsTest
+frames 10
+hold up
+wait 1.5
+release up
+drive 0.5 0.8
+wait 1
+drive -1 0
+hold left
+wait 0.7
+place tag:Traffic 0 1 0 45
+drive 1 -0.3
+wait 0.5
+)";
+  std::ostringstream recording;
+  std::string original;
+  {
+    scenario::Recorder rec(recording);
+    const Played run = run_script(drive, "Boot", &rec, &original);
+    ASSERT_EQ(run.result.exit_code, 0) << run.all();
+  }
+  std::string first, second;
+  ASSERT_EQ(run_script(recording.str(), "Boot", nullptr, &first).result.exit_code, 0);
+  ASSERT_EQ(run_script(recording.str(), "Boot", nullptr, &second).result.exit_code, 0);
+  EXPECT_NE(original.find("scene PhysicsTest"), std::string::npos);
+  EXPECT_EQ(first, original) << recording.str();
+  EXPECT_EQ(second, first);
+}
+
 TEST_F(RunnerTest, EdgesBetweenTwoFramesAreWrittenInTheOrderThatGivesTheSameInput) {
   std::ostringstream out;
   scenario::Recorder rec(out);

@@ -36,7 +36,7 @@ TEST_F(RunnerTest, ScriptErrorsStopTheScriptAndNameTheLineAndTheCause) {
       {"load Atlantis\n", 1, "no scene named \"Atlantis\""},
       {"platform toaster\n", 1, "unknown platform"},
       {"until active Nowhere true timeout 0.1\n", 1, "no object named \"Nowhere\""},
-      {"drive 0.5 0\n", 1, "not available in this build"},
+      {"drive 0.5 0\n", 1, "no active on-screen driving controls in scene ScenarioTest"},
       {"drive 2 0\n", 1, "values are -1..1"},
   };
   for (const Row& r : rows) {
