@@ -43,6 +43,7 @@ struct ColliderRec {
   BodyRec* owner = nullptr;                     // part of this body's compound
   std::unique_ptr<btCollisionObject> object;    // static collider or trigger
   bool static_in_world = false;
+  std::uint64_t trigger_body = 0;  // a trigger's own body (never reported to it); 0 for none
   vec3 last_pos{NAN};
   quat last_rot{1, 0, 0, 0};
 };
@@ -243,6 +244,8 @@ struct BulletWorld::Impl {
   void resolve(ColliderRec& r) {
     Collider& c = *r.collider;
     if (c.is_trigger) {
+      const BodyRec* own = owner_of(c);
+      r.trigger_body = own ? own->id : 0;
       if (!r.object) {
         r.shape = build_shape(r, false);
         r.object = std::make_unique<btCollisionObject>();
@@ -462,10 +465,9 @@ struct BulletWorld::Impl {
       if (!t.collider->is_trigger || !t.object) continue;
       btVector3 tmin, tmax;
       t.shape->getAabb(t.object->getWorldTransform(), tmin, tmax);
-      const BodyRec* own = owner_of(*t.collider);
       for (auto& [bid, bp] : bodies) {
         BodyRec& b = *bp;
-        if (!b.in_world || &b == own) continue;
+        if (!b.in_world || b.id == t.trigger_body) continue;
         btVector3 bmin, bmax;
         b.compound->getAabb(b.body->getWorldTransform(), bmin, bmax);
         if (!TestAabbAgainstAabb2(tmin, tmax, bmin, bmax)) continue;
