@@ -107,6 +107,15 @@ std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, Inp
   };
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no display");
+  // Without a display SDL may fall back to an invisible off-screen driver; a
+  // player would see nothing, so that only counts when asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (error) *error = "no display (only the " + driver + " video driver is available)";
+    return nullptr;
+  }
   std::unique_ptr<GameWindow> w(new GameWindow());
   Impl& im = *w->impl_;
   im.rt = &rt;

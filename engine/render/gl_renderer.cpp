@@ -40,7 +40,25 @@ FrameView frame_view(const Runtime& rt, float aspect) {
     v.far_clip = std::max(v.near_clip + 0.1f, best->far_clip);
     v.clear = best->clear_color;
   }
-  v.view = glm::lookAt(v.eye, v.eye + glm::normalize(fwd), up);
+  // Nodes use +X right, +Y up, +Z forward; GL looks down -Z. The view maps the
+  // camera's right to screen right, so it mirrors Z (front faces turn
+  // clockwise on screen: the scene pass sets glFrontFace to match).
+  const vec3 f = glm::normalize(fwd);
+  const vec3 r = glm::normalize(glm::cross(up, f));
+  const vec3 u = glm::cross(f, r);
+  v.view = mat4(1);
+  v.view[0][0] = r.x;
+  v.view[1][0] = r.y;
+  v.view[2][0] = r.z;
+  v.view[0][1] = u.x;
+  v.view[1][1] = u.y;
+  v.view[2][1] = u.z;
+  v.view[0][2] = -f.x;
+  v.view[1][2] = -f.y;
+  v.view[2][2] = -f.z;
+  v.view[3][0] = -glm::dot(r, v.eye);
+  v.view[3][1] = -glm::dot(u, v.eye);
+  v.view[3][2] = glm::dot(f, v.eye);
   v.proj = glm::perspective(glm::radians(std::clamp(fov, 1.0f, 170.0f)), std::max(0.01f, aspect), v.near_clip,
                             v.far_clip);
   v.sky = !rt.find_all<Environment>().empty();
@@ -424,7 +442,7 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
     (any_transparent ? transparent : opaque).push_back(std::move(d));
   }
   const GpuMesh* quad = im.mesh(im.quad);
-  const mat4 cam_rot = glm::inverse(mat4(mat3(fv.view)));
+  const mat4 cam_rot = fv.camera ? glm::mat4_cast(fv.camera->node().rotation()) : glm::inverse(mat4(mat3(fv.view)));
   for (const SpriteRenderer* s : rt.find_all<SpriteRenderer>()) {
     if (!s->enabled() || !s->visible) continue;
     const Node& n = s->node();
@@ -504,6 +522,7 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_CULL_FACE);  // thin props and planes are seen from both sides
+  glFrontFace(GL_CW);       // the mirrored view (see frame_view)
   Program& p = im.main;
   glUseProgram(p.id);
   glUniformMatrix4fv(p.loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(viewproj));
@@ -563,6 +582,7 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
   draw_items(transparent);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
+  glFrontFace(GL_CCW);
   glBindVertexArray(0);
   stats_.meshes_cached = im.meshes.size();
   stats_.textures_cached = im.textures.size();
