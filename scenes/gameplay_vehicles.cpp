@@ -128,6 +128,19 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
   sensor.set_tag("Player");
   eng::add_box_collider(sensor, vec3(0.2f));
 
+  // The kit's shell is the upper body; the skirt fills in the body down to
+  // about 0.35 m above the ground, so low props (cones, barrels) are hit by
+  // the vehicle instead of passing under it.
+  {
+    const float mount = spawn_height(type) - 0.05f;  // wheel radius plus spring rest length
+    const float top = settings.body_center.y - settings.body_size.y * 0.5f;
+    const float bottom = -mount + 0.35f;
+    if (top > bottom) {
+      auto& skirt = part(car, "Skirt", {0, (top + bottom) * 0.5f, settings.body_center.z});
+      eng::add_box_collider(skirt, {settings.body_size.x, top - bottom, settings.body_size.z});
+    }
+  }
+
   const auto tyre = eng::make_material("tyre", kDark, prim::stripes(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
   const auto hub = eng::make_material("hub", {0.7f, 0.7f, 0.72f, 1});
   for (std::size_t i = 0; i < settings.wheels.size() && i < v.wheel_nodes.size(); ++i)
