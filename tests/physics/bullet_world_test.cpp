@@ -276,3 +276,58 @@ TEST(BulletWorld, DeterministicPile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every shape kind rests on a static triangle-mesh ground at its own half height.
+TEST(BulletWorld, ShapesRestOnATriangleMeshGround) {
+  struct Row {
+    const char* name;
+    eng::Collider::Shape shape;
+    float rest_y;  // of the node's origin
+  };
+  const Row rows[] = {
+      {"box", eng::Collider::Shape::Box, 0.5f},           // size 1
+      {"sphere", eng::Collider::Shape::Sphere, 0.5f},     // radius 0.5
+      {"capsule", eng::Collider::Shape::Capsule, 1.0f},   // height 2, standing
+      {"hull", eng::Collider::Shape::ConvexHull, 0.25f},  // a flat slab 0.5 high
+  };
+  for (const Row& r : rows) {
+    PhysicsWorld w;
+    eng::Node* body = nullptr;
+    w.load("T", [&](eng::Scene& s) {
+      auto& g = s.create("Road");
+      auto& mesh = g.add<eng::Collider>();
+      mesh.shape = eng::Collider::Shape::Mesh;
+      mesh.points = {{-20, 0, -20}, {20, 0, -20}, {20, 0, 20}, {-20, 0, 20}};
+      mesh.indices = {0, 2, 1, 0, 3, 2};
+      body = &s.create(r.name);
+      body->set_local_position({0, 3.0f, 0});
+      auto& rb = body->add<eng::Rigidbody>();
+      rb.set_constraints(eng::Rigidbody::kFreezeRotation);  // the capsule stays upright
+      auto& c = body->add<eng::Collider>();
+      c.shape = r.shape;
+      c.radius = 0.5f;
+      c.height = 2.0f;
+      c.points = {{-1, -0.25f, -1}, {1, -0.25f, -1}, {1, -0.25f, 1}, {-1, -0.25f, 1},
+                  {-1, 0.25f, -1},  {1, 0.25f, -1},  {1, 0.25f, 1},  {-1, 0.25f, 1}};
+    });
+    w.seconds(3.0);
+    EXPECT_NEAR(body->position().y, r.rest_y, 0.06f) << r.name;
+  }
+}
+
+TEST(BulletWorld, BadMeshIndicesAreReportedWithTheNode) {
+  PhysicsWorld w;
+  w.load("T", [&](eng::Scene& s) {
+    auto& road = s.create("Road").add_child("Broken");
+    auto& c = road.add<eng::Collider>();
+    c.shape = eng::Collider::Shape::Mesh;
+    c.points = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    c.indices = {0, 1, 7};
+  });
+  w.steps(1);
+  EXPECT_EQ(eng::Log::instance().count_containing("\"Road/Broken\": triangle index out of range"), 1u);
+}
+
+}  // namespace
