@@ -6,9 +6,9 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <csignal>
 #include <random>
-#include <regex>
 
 #include "engine/store/sqlite_store.h"
 #include "tests/store/store_fixture.h"
@@ -146,8 +146,12 @@ TEST_F(RecoveryTest, AnEarlierDamagedFileIsNeverOverwritten) {
   // Without a fixed clock the name carries the current UTC time.
   write_file(file, random_bytes(4096, 3));
   store = SqliteStore::open(file);
-  EXPECT_TRUE(std::regex_match(store->status().moved_aside_to, std::regex(".*/settings\\.db\\.corrupt-20\\d{6}-\\d{6}(-\\d+)?")))
-      << store->status().moved_aside_to;
+  const std::string name = store->status().moved_aside_to, prefix = file + ".corrupt-";
+  ASSERT_EQ(name.rfind(prefix, 0), 0u) << name;
+  const std::string stamp = name.substr(prefix.size(), 15);  // yyyymmdd-hhmmss
+  EXPECT_EQ(stamp.size(), 15u) << name;
+  for (std::size_t i = 0; i < stamp.size(); ++i) EXPECT_TRUE(i == 8 ? stamp[i] == '-' : std::isdigit(static_cast<unsigned char>(stamp[i]))) << name;
+  EXPECT_EQ(stamp.substr(0, 2), "20") << name;
 }
 
 TEST_F(RecoveryTest, EmptyFileIsAnEmptyStore) {
