@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     so.scene = scene;
     so.settings_path = settings_path;
     so.recorder = recorder.get();
+    so.adverts = !no_adverts;
     return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr).exit_code;
   }
 

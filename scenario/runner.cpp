@@ -185,6 +185,7 @@ Runner::Runner(Options opts, std::ostream& out, std::ostream& err)
   host::reset_process_state();
   kit::advert_calls().reset();
   host::Options h;
+  h.adverts = opts_.adverts;
   if (opts_.settings_path) h.store = eng::open_settings_store(opts_.settings_path);
   host_ = std::make_unique<host::Host>(std::move(h));
 }

@@ -28,6 +28,7 @@ struct Options {
   std::string scene = "Boot";                // the first scene
   std::optional<std::string> settings_path;  // a store on disk; a fresh in-memory store when empty
   Recorder* recorder = nullptr;              // when set, the run is recorded
+  bool adverts = true;                       // false: advert calls are recorded, none shown
 };
 
 struct Result {
