@@ -81,7 +81,12 @@ std::span<const eng::Operation> Vehicle::operations() const {
 
 eng::BulletWorld* Vehicle::world() const {
   eng::Runtime* rt = node().runtime();
-  return rt ? dynamic_cast<eng::BulletWorld*>(rt->physics()) : nullptr;
+  eng::PhysicsWorld* w = rt ? rt->physics() : nullptr;
+  if (w != world_seen_) {  // the cast once per world, not per step
+    world_seen_ = w;
+    bullet_ = dynamic_cast<eng::BulletWorld*>(w);
+  }
+  return bullet_;
 }
 
 // ---------------------------------------------------------------- start
@@ -331,18 +336,26 @@ void Vehicle::drive(const DriverInput& in, float dt) {
 
 void Vehicle::on_update() {
   if (vehicle_) {
-    for (std::size_t i = 0; i < wheel_nodes.size() && i < static_cast<std::size_t>(vehicle_->getNumWheels()); ++i) {
-      eng::Node* wn = wheel_nodes[i];
+    // Wheels hang at their suspension's length below their mounts, turned by
+    // the steering and rolled by their spin. Wheel nodes below the vehicle
+    // node get local poses (no matrix inverse); others world poses.
+    const int count = std::min(static_cast<int>(wheel_nodes.size()), vehicle_->getNumWheels());
+    for (int i = 0; i < count; ++i) {
+      eng::Node* wn = wheel_nodes[static_cast<std::size_t>(i)];
       if (!wn) continue;
-      const int wi = static_cast<int>(i);
-      vehicle_->updateWheelTransform(wi, false);
-      const btWheelInfo& info = vehicle_->getWheelInfo(wi);
-      const btVector3& o = info.m_worldTransform.getOrigin();
-      const float steer = settings.wheels[i].steered ? steering_deg_ : 0.0f;
-      const eng::quat q = node().rotation() * glm::angleAxis(glm::radians(steer), eng::vec3(0, 1, 0)) *
-                          glm::angleAxis(static_cast<float>(info.m_rotation), eng::vec3(1, 0, 0));
-      wn->set_position({static_cast<float>(o.x()), static_cast<float>(o.y()), static_cast<float>(o.z())});
-      wn->set_rotation(q);
+      const btWheelInfo& info = vehicle_->getWheelInfo(i);
+      const btVector3 p = info.m_chassisConnectionPointCS + info.m_wheelDirectionCS * info.m_raycastInfo.m_suspensionLength;
+      const float steer = settings.wheels[static_cast<std::size_t>(i)].steered ? steering_deg_ : 0.0f;
+      const eng::quat turn = glm::angleAxis(glm::radians(steer), eng::vec3(0, 1, 0)) *
+                             glm::angleAxis(static_cast<float>(info.m_rotation), eng::vec3(1, 0, 0));
+      const eng::vec3 local(static_cast<float>(p.x()), static_cast<float>(p.y()), static_cast<float>(p.z()));
+      if (wn->parent() == &node()) {
+        wn->set_local_position(local);
+        wn->set_local_rotation(turn);
+      } else {
+        wn->set_position(node().position() + node().rotation() * local);
+        wn->set_rotation(node().rotation() * turn);
+      }
     }
   }
   // Sounds follow the revs and the slip; absent sounds are left out.

@@ -40,6 +40,7 @@ class btRigidBody;
 namespace eng {
 class Rigidbody;
 class BulletWorld;
+class PhysicsWorld;
 }  // namespace eng
 
 namespace kit {
@@ -115,6 +116,8 @@ class Vehicle : public eng::Component {
   eng::AudioSource* make_loop(const char* name, const eng::ClipRef& clip);
   void play_one_shot(const eng::ClipRef& clip, float volume);
 
+  mutable eng::PhysicsWorld* world_seen_ = nullptr;
+  mutable eng::BulletWorld* bullet_ = nullptr;
   eng::Rigidbody* body_ = nullptr;
   DrivingControls* controls_ = nullptr;
   eng::AudioSource* engine_sound_ = nullptr;
