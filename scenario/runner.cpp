@@ -195,7 +195,7 @@ Runner::~Runner() = default;
 void Runner::ensure_started(int line) {
   if (started_) return;
   if (!host_->runtime().has_scene(opts_.scene))
-    throw ScriptError(line, "no scene named \"" + opts_.scene + "\"");
+    throw ScriptError(line, "no scene named \"" + opts_.scene + "\" to start in (--scene)");
   // The settings are written before the scene is built: its creation may write some.
   if (opts_.recorder) opts_.recorder->begin(host_->store(), host_->device(), opts_.scene);
   host_->start(opts_.scene);

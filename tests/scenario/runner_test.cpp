@@ -2,6 +2,7 @@
 // with the actual value, tolerance and time-outs.
 #include <gtest/gtest.h>
 
+#include "kit/vehicle/driving_controls.h"
 #include "runner_fixture.h"
 
 namespace scenario_test {
@@ -147,6 +148,35 @@ TEST_F(RunnerTest, AMissingScriptFileIsAScriptError) {
   EXPECT_NE(err.str().find("/nonexistent/dir/x.scn: error: cannot read"), std::string::npos) << err.str();
   const auto d = scenario::run_file("/tmp", {}, out, err);
   EXPECT_EQ(d.exit_code, 2);
+}
+
+}  // namespace
+}  // namespace scenario_test
+
+namespace scenario_test {
+namespace {
+
+TEST_F(RunnerTest, DriveFeedsTheScenesOnScreenControls) {
+  struct Row {
+    const char* command;
+    float throttle, steer, brake;
+  };
+  const Row rows[] = {
+      {"drive 0.5 0.8", 0.5f, 0.8f, 0.0f},
+      {"drive -0.5 0.8 0.2", 0.0f, 0.8f, 0.5f},  // a negative throttle is the brake
+      {"drive 0.3 -1 0.7", 0.3f, -1.0f, 0.7f},
+  };
+  for (const Row& r : rows) {
+    std::ostringstream out, err;
+    scenario::Runner runner({}, out, err);
+    const auto result = runner.run(std::string("load PhysicsTest\nframes 1\n") + r.command + "\n", "d.scn");
+    ASSERT_EQ(result.exit_code, 0) << err.str();
+    const auto controls = runner.host().runtime().find_all<kit::DrivingControls>();
+    ASSERT_EQ(controls.size(), 1u);
+    EXPECT_FLOAT_EQ(controls[0]->throttle(), r.throttle) << r.command;
+    EXPECT_FLOAT_EQ(controls[0]->steer(), r.steer) << r.command;
+    EXPECT_FLOAT_EQ(controls[0]->brake(), r.brake) << r.command;
+  }
 }
 
 }  // namespace
