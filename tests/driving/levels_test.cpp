@@ -3,6 +3,7 @@
 // that drives it, the levels get harder, and broken files are reported with
 // the file and the item that is wrong.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -259,7 +260,9 @@ TEST(LevelSet, PaintsAndEnvironments) {
 // ---------------------------------------------------------------- broken files
 class BrokenContent : public testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / "parking_levels_test";
+  // One folder per test process: ctest runs the cases of this suite in parallel.
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              ("parking_levels_test_" + std::to_string(::getpid()));
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "levels");
