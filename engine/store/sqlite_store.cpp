@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -180,6 +182,8 @@ class SqliteStore::Checkpointer {
     std::lock_guard<std::mutex> l(mutex_);
     return held_;
   }
+  // Called on every commit: the helper checkpoints only after a pause.
+  void note_write() { last_write_.store(std::chrono::steady_clock::now()); }
 
  private:
   void run() {
@@ -188,7 +192,16 @@ class SqliteStore::Checkpointer {
       {
         std::unique_lock<std::mutex> l(mutex_);
         changed_.wait(l, [this] { return (due_ && !held_) || stop_; });
+        // Wait for a pause in the writes: while they come back to back the
+        // log cannot restart anyway, and a checkpoint's fsyncs would only
+        // slow the writer down.
+        while (!stop_ && !held_) {
+          const auto quiet_for = std::chrono::steady_clock::now() - last_write_.load();
+          if (quiet_for >= kQuiet) break;
+          changed_.wait_for(l, kQuiet - quiet_for);
+        }
         if (stop_) break;
+        if (held_) continue;
         due_ = false;
         running_ = true;
       }
@@ -220,7 +233,12 @@ class SqliteStore::Checkpointer {
     sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
 
+  // A pause this long after a write lets the helper start: far shorter
+  // than a frame, far longer than the gap between writes of one handler.
+  static constexpr std::chrono::milliseconds kQuiet{4};
+
   std::string path_;
+  std::atomic<std::chrono::steady_clock::time_point> last_write_{std::chrono::steady_clock::now()};
   std::mutex mutex_;
   std::condition_variable changed_;
   bool due_ = false;
@@ -498,6 +516,7 @@ int SqliteStore::on_wal_commit(void* self, sqlite3* db, const char*, int pages) 
   auto* store = static_cast<SqliteStore*>(self);
   const SqliteStoreOptions& o = store->options_;
   store->status_.log_pages = pages;
+  if (store->checkpointer_) store->checkpointer_->note_write();
   if (pages >= o.forced_checkpoint_pages) {
     // Writes come faster than the helper's checkpoints finish, so the log
     // never gets to restart: this write pays for one checkpoint itself, with

@@ -20,13 +20,14 @@
 // changes and at exit. So that the log cannot grow without bound in a long
 // session without a scene change, a write that leaves more than
 // `background_checkpoint_pages` pages in the log wakes a helper thread, which
-// checkpoints through its own connection. A passive checkpoint never blocks
-// the writer, so the frame is not stalled; the next write after it restarts
-// the log from its beginning. The thread starts only when first needed. A
-// program that writes without pause (faster than a checkpoint finishes)
-// keeps the log from restarting; at `forced_checkpoint_pages` its write runs
-// the checkpoint itself, holding the helper off until the log has restarted:
-// the one case where a write waits for a checkpoint.
+// checkpoints through its own connection as soon as the writes pause for a
+// few milliseconds (the game writes a handful of keys in one handler, then
+// none for frames). A passive checkpoint never blocks the writer, so the
+// frame is not stalled; the next write after it restarts the log from its
+// beginning. The thread starts only when first needed. A program that writes
+// without pause keeps the log from restarting; at `forced_checkpoint_pages`
+// its write runs the checkpoint itself, holding the helper off until the
+// log has restarted: the one case where a write waits for a checkpoint.
 //
 // Failures never throw into the game. They are reported to the diagnostic
 // log (and so to stderr) with the file's path, and the store goes on:
