@@ -39,7 +39,9 @@ constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit = 1048576";
 // "file:/path?immutable=1", for reading a file in a read-only folder.
 std::string immutable_uri(const std::string& path) {
   std::string uri = "file:";
-  for (char c : fs::absolute(path).string()) {
+  std::error_code ec;
+  const fs::path full = fs::absolute(path, ec);
+  for (char c : (ec ? fs::path(path) : full).string()) {
     if (c == '%' || c == '?' || c == '#') {
       static constexpr char kHex[] = "0123456789abcdef";
       uri += '%';

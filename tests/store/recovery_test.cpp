@@ -237,6 +237,26 @@ TEST_F(RecoveryTest, ReadOnlyLocationReadsTheFileAndKeepsWritesInMemory) {
   EXPECT_EQ(read_file(file), before);
 }
 
+TEST_F(RecoveryTest, DamagedFileThatCannotBeMovedIsLeftAloneAndTheSessionRunsInMemory) {
+  const std::string folder = path("ro"), file = folder + "/settings.db";
+  fs::create_directories(folder);
+  write_file(file, random_bytes(4096, 5));
+  if (!set_immutable(folder, true)) GTEST_SKIP() << "this file system does not allow the immutable attribute";
+  struct Undo {
+    std::string a;
+    ~Undo() { set_immutable(a, false); }
+  } undo{folder};
+  auto store = SqliteStore::open(file);
+  EXPECT_EQ(store->status().mode, StoreMode::memory_only);
+  EXPECT_TRUE(store->status().moved_aside_to.empty());
+  store->write("Cash", 9);
+  EXPECT_EQ(store->read("Cash"), 9);
+  ASSERT_EQ(eng::Log::instance().lines().size(), 1u);
+  EXPECT_NE(eng::Log::instance().lines()[0].find("could not be moved aside"), std::string::npos) << eng::Log::instance().lines()[0];
+  EXPECT_EQ(read_file(file), random_bytes(4096, 5));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 TEST_F(RecoveryTest, FullDiskKeepsWritesInMemoryAndSavesThemWhenSpaceReturns) {
   const std::string file = path("settings.db");
   make_store(file, 3);
@@ -260,7 +280,10 @@ TEST_F(RecoveryTest, FullDiskKeepsWritesInMemoryAndSavesThemWhenSpaceReturns) {
     store->write("Cash", 77);
     if (store->status().unsaved_values != 0) out += "values still unsaved after space returned; ";
     if (logged("values kept in memory were saved") != 1) out += "the recovery was not reported; ";
-    if (logged("(disk I/O error (File too large))") != 1) out += "the message does not say why; ";
+    // SQLite says "disk is full" for a short write, and gives the system's
+    // reason for one that failed outright.
+    if (logged("(disk I/O error (File too large))") + logged("(database or disk is full)") != 1)
+      out += "the message does not say why; ";
     return out;
   });
   ASSERT_TRUE(child.exited) << "the child died of signal " << child.signal;
