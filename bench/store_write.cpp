@@ -28,8 +28,18 @@ namespace fs = std::filesystem;
 constexpr int kWrites = 10000;
 constexpr int kKeys = 60;  // about as many keys as the game stores
 
+// The benchmark's folder, removed when the program ends.
+struct BenchFolder {
+  fs::path dir = fs::temp_directory_path() / ("parking-bench-" + std::to_string(getpid()));
+  ~BenchFolder() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
 std::string fresh_file(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / ("parking-bench-" + std::to_string(getpid()));
+  static BenchFolder folder;
+  const fs::path& dir = folder.dir;
   fs::create_directories(dir);
   const fs::path file = dir / name;
   for (const char* s : {"", "-wal", "-shm"}) fs::remove(file.string() + s);

@@ -6,13 +6,13 @@
 // returns. The file is in WAL mode with synchronous=NORMAL by default: a
 // commit appends to the write-ahead log and returns without fsync. A write
 // that has returned is in the kernel's page cache, so it survives the game
-// being killed (a crash, SIGKILL, the phone's task killer); what NORMAL gives
+// being killed (a crash, SIGKILL, the system ending it); what NORMAL gives
 // up is the last commits before a power loss or kernel crash (the database
 // itself stays consistent, it just falls back to an earlier state). FULL adds
-// an fsync of the log to every commit, which costs milliseconds per write on
-// the disks we measured and would break the 1 ms write budget of a frame;
-// docs/settings-store.md has the numbers. Durability::full is there for
-// callers that prefer power-loss safety over smooth frames.
+// an fsync of the log to every commit: 0.2 ms on average where we measured,
+// but with worst cases of 17 ms and more, past the 1 ms a write may take in a
+// frame (docs/settings-store.md has the numbers). Durability::full is there
+// for callers that prefer power-loss safety over smooth frames.
 //
 // Checkpoints. SQLite's automatic checkpoint is off: it would run inside
 // whichever write crosses 1000 log pages and stall that frame for the time of

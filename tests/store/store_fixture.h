@@ -36,6 +36,7 @@ struct StoreTest : ::testing::Test {
   void TearDown() override {
     std::error_code ec;
     fs::remove_all(dir, ec);
+    fs::remove(dir.parent_path(), ec);  // the folder of this run, once empty
   }
   std::string path(const std::string& name) const { return (dir / name).string(); }
 };
