@@ -110,7 +110,13 @@ struct BulletWorld::Impl {
   std::map<std::uint64_t, std::unique_ptr<ColliderRec>> colliders;  // by registration order
   std::vector<std::pair<std::uint64_t, Rigidbody*>> pending_bodies;
   std::vector<std::pair<std::uint64_t, Collider*>> pending_colliders;
-  std::set<PairKey> in_contact;  // pairs that began and still have points
+  std::vector<PairKey> in_contact;  // pairs that began and still have points, sorted
+  struct KeyedPoint {
+    PairKey key;
+    RawPoint point;
+  };
+  std::vector<KeyedPoint> points_buf;
+  std::vector<PairKey> still_buf;
   std::vector<std::pair<std::uint64_t, btActionInterface*>> action_owner;  // body id per action
 
   explicit Impl(const BulletWorldSettings& s) : settings(s) {
@@ -457,9 +463,11 @@ struct BulletWorld::Impl {
     PairKey key;
     std::vector<RawPoint> points;
   };
+  std::vector<TriggerEvent> stays_buf;
+  std::vector<BeginEvent> begins_buf;
 
-  std::vector<TriggerEvent> find_trigger_stays() {
-    std::vector<TriggerEvent> out;
+  void find_trigger_stays(std::vector<TriggerEvent>& out) {
+    out.clear();
     for (auto& [tid, tp] : colliders) {
       ColliderRec& t = *tp;
       if (!t.collider->is_trigger || !t.object) continue;
@@ -478,11 +486,13 @@ struct BulletWorld::Impl {
           if (ColliderRec* c = child_of(Side{&b, nullptr}, child)) out.push_back({t.id, c->id});
       }
     }
-    return out;
   }
 
-  std::vector<BeginEvent> find_begins() {
-    std::map<PairKey, PairContacts> now;
+  // Contact pairs that first touched in this step, in pair order. Buffers
+  // are members so a step allocates nothing once they have grown.
+  void find_begins(std::vector<BeginEvent>& out) {
+    out.clear();
+    points_buf.clear();
     const int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
       const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -490,14 +500,15 @@ struct BulletWorld::Impl {
       Side s0 = side_of(m->getBody0()), s1 = side_of(m->getBody1());
       if ((!s0.body && !s0.collider) || (!s1.body && !s1.collider)) continue;
       const bool swap = s1.id() < s0.id();
-      PairContacts& pc = now[swap ? PairKey{s1.id(), s0.id()} : PairKey{s0.id(), s1.id()}];
+      const PairKey key = swap ? PairKey{s1.id(), s0.id()} : PairKey{s0.id(), s1.id()};
       for (int k = 0; k < m->getNumContacts(); ++k) {
         const btManifoldPoint& p = m->getContactPoint(k);
         ColliderRec* c0 = child_of(s0, p.m_index0);
         ColliderRec* c1 = child_of(s1, p.m_index1);
         if (!c0 || !c1) continue;
-        if (p.getDistance() <= kTouchDistance) pc.touching = true;
-        RawPoint r;
+        KeyedPoint kp;
+        kp.key = key;
+        RawPoint& r = kp.point;
         const vec3 on0 = from_bt(p.getPositionWorldOnA()), on1 = from_bt(p.getPositionWorldOnB());
         const vec3 nrm = from_bt(p.m_normalWorldOnB);  // from body1 towards body0
         r.distance = p.getDistance();
@@ -506,25 +517,35 @@ struct BulletWorld::Impl {
         } else {
           r.collider_a = c1->id, r.collider_b = c0->id, r.point_on_a = on1, r.point_on_b = on0, r.normal_to_a = -nrm;
         }
-        pc.points.push_back(r);
+        points_buf.push_back(kp);
       }
     }
-    std::vector<BeginEvent> out;
-    std::set<PairKey> still;
-    for (auto& [key, pc] : now) {
-      if (pc.points.empty()) continue;
-      if (in_contact.count(key)) {
-        still.insert(key);
-      } else if (pc.touching) {
-        still.insert(key);
-        std::stable_sort(pc.points.begin(), pc.points.end(), [](const RawPoint& a, const RawPoint& b) {
-          return a.collider_a != b.collider_a ? a.collider_a < b.collider_a : a.collider_b < b.collider_b;
-        });
-        out.push_back({key, std::move(pc.points)});
+    std::stable_sort(points_buf.begin(), points_buf.end(), [](const KeyedPoint& a, const KeyedPoint& b) {
+      if (a.key != b.key) return a.key < b.key;
+      if (a.point.collider_a != b.point.collider_a) return a.point.collider_a < b.point.collider_a;
+      return a.point.collider_b < b.point.collider_b;
+    });
+    still_buf.clear();
+    for (std::size_t i = 0; i < points_buf.size();) {
+      std::size_t j = i;
+      bool touching = false;
+      while (j < points_buf.size() && points_buf[j].key == points_buf[i].key) {
+        if (points_buf[j].point.distance <= kTouchDistance) touching = true;
+        ++j;
       }
+      const PairKey key = points_buf[i].key;
+      if (std::binary_search(in_contact.begin(), in_contact.end(), key)) {
+        still_buf.push_back(key);
+      } else if (touching) {
+        still_buf.push_back(key);
+        BeginEvent e;
+        e.key = key;
+        for (std::size_t k = i; k < j; ++k) e.points.push_back(points_buf[k].point);
+        out.push_back(std::move(e));
+      }
+      i = j;
     }
-    in_contact.swap(still);
-    return out;
+    in_contact.swap(still_buf);  // sorted: built in key order
   }
 
   // Each component on `n` and on every node below it that moves with the
@@ -602,8 +623,14 @@ struct BulletWorld::Impl {
     world.stepSimulation(dt, 1, dt);
     ++steps;
     sync_out();
-    const auto stays = find_trigger_stays();
-    auto begins = find_begins();
+    // Handlers may start another step's worth of work (a nested frame in a
+    // test); take the events out of the shared buffers first.
+    std::vector<TriggerEvent> stays;
+    std::vector<BeginEvent> begins;
+    stays.swap(stays_buf);
+    begins.swap(begins_buf);
+    find_trigger_stays(stays);
+    find_begins(begins);
     for (const TriggerEvent& e : stays) {
       ColliderRec* t = collider_by_id(e.trigger);
       ColliderRec* o = collider_by_id(e.other);
@@ -612,6 +639,10 @@ struct BulletWorld::Impl {
       each_component(t->collider->node(), [&](Component& c) { c.on_trigger_stay(other); });
     }
     for (const BeginEvent& e : begins) deliver_begin(e);
+    stays.clear();
+    begins.clear();
+    stays.swap(stays_buf);
+    begins.swap(begins_buf);
   }
 };
 
