@@ -63,10 +63,12 @@ void drawn_frames(benchmark::State& state, const char* scene) {
 
 void BM_FrameBootSplash(benchmark::State& s) { drawn_frames(s, "Boot"); }
 void BM_FrameVehicleYard(benchmark::State& s) { drawn_frames(s, "PhysicsTest"); }
+void BM_FrameDrive(benchmark::State& s) { drawn_frames(s, "GamePlay"); }  // level 1 of the stored vehicle
 
 }  // namespace
 
 BENCHMARK(BM_FrameBootSplash)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FrameVehicleYard)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FrameDrive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

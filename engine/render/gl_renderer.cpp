@@ -109,10 +109,13 @@ float shadow(vec3 n) {
   vec3 p = v_lpos.xyz / v_lpos.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = max(0.002 * (1.0 - dot(n, -u_sun_dir)), 0.0006);
+  // Four taps half a texel apart; each is already a filtered 2x2 comparison.
   float s = 0.0;
-  for (int x = -1; x <= 1; ++x)
-    for (int y = -1; y <= 1; ++y) s += texture(u_shadow, vec3(p.xy + vec2(x, y) * u_texel, p.z - bias));
-  return s / 9.0;
+  s += texture(u_shadow, vec3(p.xy + vec2(-0.5, -0.5) * u_texel, p.z - bias));
+  s += texture(u_shadow, vec3(p.xy + vec2(0.5, -0.5) * u_texel, p.z - bias));
+  s += texture(u_shadow, vec3(p.xy + vec2(-0.5, 0.5) * u_texel, p.z - bias));
+  s += texture(u_shadow, vec3(p.xy + vec2(0.5, 0.5) * u_texel, p.z - bias));
+  return s * 0.25;
 }
 void main() {
   vec4 base = texture(u_tex, v_uv) * u_color;
@@ -456,7 +459,10 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
     if (d.materials.empty()) d.materials.push_back(&fallback);
     transparent.push_back(std::move(d));  // sprites blend (cut-outs, glows)
   }
-  std::sort(transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+  // Opaque near to far, so hidden fragments fail the depth test early; blended far to near.
+  std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
+  std::stable_sort(transparent.begin(), transparent.end(),
+                   [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
 
   // Shadow map fitted around what the camera sees near it.
   const float radius = 40.0f;
