@@ -8,10 +8,11 @@ std::optional<VehicleKeys> vehicle_keys(std::int32_t vehicle) {
 }
 
 std::string numbered(std::string_view prefix, std::int32_t n) {
-  // Negative numbers never reach here from the game; if one does, its digits
-  // follow the prefix with the sign dropped rather than forming "X_-1".
-  const std::int64_t v = n < 0 ? -static_cast<std::int64_t>(n) : n;
-  return std::string(prefix) + std::to_string(v);
+  // Numbered keys carry no sign. A negative number (a corrupt stored index)
+  // names no key at all, rather than aliasing a real one: callers skip an
+  // empty key.
+  if (n < 0) return std::string();
+  return std::string(prefix) + std::to_string(n);
 }
 
 std::string level_key(std::int32_t vehicle, std::int32_t level) {

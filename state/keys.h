@@ -39,7 +39,8 @@ inline constexpr std::array<VehicleKeys, kVehicleTypes> kVehicleKeys = {{
 std::optional<VehicleKeys> vehicle_keys(std::int32_t vehicle);
 
 // Prefix followed directly by the number in plain decimal (no separator,
-// sign or leading zeros): level_key(2, 0) == "BusLevel_0".
+// sign or leading zeros): level_key(2, 0) == "BusLevel_0". A negative
+// number gives an empty key, which names nothing.
 std::string numbered(std::string_view prefix, std::int32_t n);
 std::string level_key(std::int32_t vehicle, std::int32_t level);   // empty for an unknown vehicle
 std::string bought_key(std::int32_t vehicle, std::int32_t paint);  // empty for an unknown vehicle

@@ -41,6 +41,7 @@ TEST(Keys, VehicleRowsAndNumberedKeys) {
       {2, 2147483647, "BusLevel_2147483647", "BuyItem_Bus2147483647", "EquipedItemBus"},
       {-1, 0, "", "", ""},  // unknown vehicle types have no keys
       {3, 0, "", "", ""},
+      {0, -1, "", "", "EquipedItemRikshaw"},  // a negative number names no key, never "AutoLevel_1"
   };
   for (const Row& r : rows) {
     SCOPED_TRACE("vehicle " + std::to_string(r.vehicle) + ", number " + std::to_string(r.number));
