@@ -122,7 +122,10 @@ int main(int argc, char** argv) {
     std::string err;
     window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
     if (window) {
-      window->on_focus_lost = [&game]() { host::pause_on_focus_loss(game.runtime()); };
+      window->on_focus_lost = [&game, &recorder]() {
+        if (recorder) recorder->action("focus-lost");  // the replay does the same then
+        host::pause_on_focus_loss(game.runtime());
+      };
       game.set_audio_backend(std::make_unique<eng::SdlAudioBackend>());
     } else {
       std::fprintf(stderr, "parking: %s; running headless\n", err.c_str());
@@ -143,7 +146,8 @@ int main(int argc, char** argv) {
       if (!fixed_step) step = std::clamp(std::chrono::duration<double>(now - last).count(), 1.0 / 240.0, 1.0 / 15.0);
       last = now;
     }
-    if (recorder) recorder->before_frame(game.input(), step);
+    if (recorder)
+      recorder->before_frame(game.input(), step, window ? window->drawable_size() : scenario::kReferenceCanvas);
     game.run_frames(1, step);
     if (window) {
       window->render();

@@ -154,8 +154,12 @@ void Recorder::diff_gamepad(const eng::InputState& in, std::vector<std::string>&
   pad_ = g;
 }
 
-void Recorder::before_frame(const eng::InputState& in, double dt) {
+void Recorder::before_frame(const eng::InputState& in, double dt, const eng::vec2& canvas) {
   std::vector<std::string> lines;
+  if (canvas != canvas_) {
+    lines.push_back("canvas " + exact(canvas.x) + " " + exact(canvas.y));
+    canvas_ = canvas;
+  }
   diff_keys(in, lines);
   diff_pointer(in, lines);
   diff_touches(in, lines);

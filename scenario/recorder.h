@@ -27,6 +27,10 @@
 
 namespace scenario {
 
+// The pixel size of the canvas pointer positions are measured in, when no
+// window says otherwise (the interface's reference canvas).
+inline const eng::vec2 kReferenceCanvas{1280.0f, 720.0f};
+
 class Recorder {
  public:
   explicit Recorder(std::ostream& out);
@@ -40,8 +44,9 @@ class Recorder {
   // The start of the playthrough: every stored setting, the platform, the
   // process-wide flags that differ from their start values and the first scene.
   void begin(eng::SettingsStore& store, const eng::DeviceServices& device, const std::string& scene);
-  // Just before each frame of `dt` seconds of real time.
-  void before_frame(const eng::InputState& input, double dt);
+  // Just before each frame of `dt` seconds of real time; `canvas` is the
+  // pixel size of the drawing surface the pointer positions are measured in.
+  void before_frame(const eng::InputState& input, double dt, const eng::vec2& canvas = kReferenceCanvas);
   // A scripted action that is not input, written as given.
   void action(std::string_view command);
   // Writes what is still counted and flushes. Called by the destructor too.
@@ -67,6 +72,7 @@ class Recorder {
   // The input as the replay will hold it after the last recorded frame.
   std::set<int> held_;
   eng::vec3 tilt_{0};
+  eng::vec2 canvas_{kReferenceCanvas};
   eng::vec2 pointer_{0};
   bool pointer_held_ = false;
   std::vector<eng::Touch> touches_;

@@ -41,7 +41,7 @@ const std::map<std::string, Arity, std::less<>>& commands() {
       {"tilt", {3, 3}},     {"click", {1, 1}},    {"toggle", {2, 2}},  {"slide", {2, 2}},
       {"drive", {2, 3}},    {"place", {3, 5}},    {"send", {2, 3}},    {"expect", {2, 5}},
       {"tolerance", {1, 1}}, {"log", {1, 1}},     {"pointer", {2, 3}}, {"touches", {0, 400}},
-      {"gamepad", {1, 3}},
+      {"gamepad", {1, 3}},  {"canvas", {2, 2}},   {"focus-lost", {0, 0}},
   };
   return m;
 }
@@ -202,8 +202,12 @@ void Runner::ensure_started(int line) {
   started_ = true;
 }
 
+void Runner::route(eng::PointerEvent::Kind kind, int id, const eng::vec2& at) {
+  if (eng::Scene* s = host_->runtime().scene()) router_.handle(*s, canvas_, {kind, id, at});
+}
+
 void Runner::run_frame() {
-  if (opts_.recorder) opts_.recorder->before_frame(host_->input(), frame_dt_);
+  if (opts_.recorder) opts_.recorder->before_frame(host_->input(), frame_dt_, canvas_);
   host_->run_frames(1, frame_dt_);
   for (int k : release_after_frame_) host_->input().key_up(k);
   release_after_frame_.clear();
@@ -496,11 +500,30 @@ void Runner::execute(const Line& line) {
     release_after_frame_.insert(k);
   } else if (cmd == "tilt") {
     in.set_tilt(rd.vec(1, "the tilt"));
+  } else if (cmd == "canvas") {
+    const eng::vec2 c{rd.single(1, "the canvas width"), rd.single(2, "the canvas height")};
+    if (c.x <= 0 || c.y <= 0) rd.fail("the canvas size must be more than 0");
+    canvas_ = c;
+  } else if (cmd == "focus-lost") {
+    // What the window does when it loses the focus: nothing stays held, and a drive pauses.
+    in.release_all();
+    router_.clear();
+    in.set_touches({});
+    touches_.clear();
+    ensure_started(line.number);
+    record();
+    host::pause_on_focus_loss(host_->runtime());
   } else if (cmd == "pointer") {
-    in.set_pointer({rd.single(1, "the pointer x"), rd.single(2, "the pointer y")});
+    const eng::vec2 at{rd.single(1, "the pointer x"), rd.single(2, "the pointer y")};
+    const bool moved = at != in.pointer();
+    in.set_pointer(at);
+    ensure_started(line.number);
+    if (moved) route(eng::PointerEvent::Kind::Move, 0, at);
     if (n == 3) {
-      if (rd.boolean(3, "down", "up")) in.pointer_down();
+      const bool down = rd.boolean(3, "down", "up");
+      if (down) in.pointer_down();
       else in.pointer_up();
+      route(down ? eng::PointerEvent::Kind::Down : eng::PointerEvent::Kind::Up, 0, at);
     }
   } else if (cmd == "touches") {
     if (n % 4 != 0) rd.fail("touches: each touch is ID X Y began|held|ended|tap");
@@ -516,6 +539,16 @@ void Runner::execute(const Line& line) {
       else if (s != "held") rd.fail("touches: a touch is began, held, ended or tap, not \"" + s + "\"");
       touches.push_back(t);
     }
+    ensure_started(line.number);
+    for (const eng::Touch& t : touches) {
+      if (t.began) route(eng::PointerEvent::Kind::Down, t.id, t.position);
+      const auto before = std::find_if(touches_.begin(), touches_.end(), [&](const eng::Touch& o) { return o.id == t.id; });
+      if (!t.began && before != touches_.end() && before->position != t.position)
+        route(eng::PointerEvent::Kind::Move, t.id, t.position);
+      if (t.ended) route(eng::PointerEvent::Kind::Up, t.id, t.position);
+    }
+    touches_ = touches;
+    std::erase_if(touches_, [](const eng::Touch& t) { return t.ended; });
     in.set_touches(std::move(touches));
   } else if (cmd == "gamepad") {
     eng::GamepadState& g = in.gamepad();

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/ui/ui_layout.h"
 #include "host/host.h"
 #include "scenario/recorder.h"
 #include "scenario/script.h"
@@ -78,6 +79,11 @@ class Runner {
   double frame_dt_ = kDefaultFrameDt;
   double tolerance_ = kDefaultTolerance;
   std::set<int> release_after_frame_;  // keys given by `press`
+  // Pointer and touch events reach the widgets as the window routes them.
+  eng::PointerRouter router_;
+  eng::vec2 canvas_{kReferenceCanvas};
+  std::vector<eng::Touch> touches_;  // the last `touches`, to tell moves
+  void route(eng::PointerEvent::Kind kind, int id, const eng::vec2& at);
   Result result_;
 };
 

@@ -8,7 +8,8 @@
 //
 // describe_state: everything a replay must reproduce (scene, frame count,
 // clocks, flags, settings, every object's activity and pose, rigid body
-// motion), with numbers written exactly, so two runs compare as texts.
+// motion, widget values and texts, audio play state, the diagnostic log),
+// with numbers written exactly, so two runs compare as texts.
 #include <string>
 
 #include "host/host.h"

@@ -184,7 +184,7 @@ void build_scenario_test(eng::Scene& s) {
   // A group that blocks its controls.
   auto& frozen = canvas.add_child("Frozen");
   frozen.add<eng::WidgetGroup>().interactable = false;
-  widget<eng::Button>(frozen, "Stuck", 0).on_click.push_back({&probe, "Increment", {}});
+  widget<eng::Button>(frozen, "Stuck", 250).on_click.push_back({&probe, "Increment", {}});
 }
 
 void register_test_scenes(eng::Runtime& rt) { rt.register_scene(kTestScene, build_scenario_test); }

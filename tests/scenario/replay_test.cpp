@@ -30,6 +30,9 @@ touches 1 55 60 ended
 gamepad connected
 gamepad leftx -0.5
 gamepad button 3 down
+canvas 1920 1080
+pointer 960 540 down
+pointer 960 540 up
 hold l
 frame-dt 0.02
 wait 0.6
@@ -47,6 +50,10 @@ release i
 hold a
 release a
 frames 1
+hold s
+frames 3
+focus-lost
+frames 2
 )";
 
 TEST_F(RunnerTest, ARecordedPlaythroughReplaysToTheSameStateEveryTime) {
@@ -62,11 +69,13 @@ TEST_F(RunnerTest, ARecordedPlaythroughReplaysToTheSameStateEveryTime) {
   for (const char* line : {"load ScenarioTest\n", "setting Cash 250\n", "flag route levels\n", "hold w\n",
                            "release w\n", "tilt 0.25 0 0\n", "pointer 100 200 down\n", "touches 1 50 60 began\n",
                            "gamepad leftx -0.5\n", "gamepad button 3 down\n", "frame-dt 0.02\n", "click Go\n",
-                           "place Crate 0 3 0\n", "hold a\nrelease a\n"})
+                           "place Crate 0 3 0\n", "hold a\nrelease a\n",
+                           "canvas 1920 1080\n", "focus-lost\n"})
     EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;
 
   // The playthrough did something worth replaying.
   EXPECT_NE(original.find("setting Level Number = 4"), std::string::npos);
+  EXPECT_NE(original.find("Canvas/Panel/Score on 0 0 0 | 1 0 0 0 | text \"2\""), std::string::npos) << original;
   EXPECT_EQ(original.find("Walker on 0 0 0 "), std::string::npos) << original;
   EXPECT_EQ(original.find("Cart on -3 0.5 0 "), std::string::npos) << original;
 
