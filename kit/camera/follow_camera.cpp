@@ -24,6 +24,13 @@ constexpr Framing kFraming[] = {{7.5f, 5.0f}, {7.0f, 4.0f}, {9.0f, 3.5f}};
 
 float ease(float rate, float dt) { return dt > 0 ? 1.0f - std::exp(-rate * dt) : 0.0f; }
 
+// A target's body: on its node, else the first below it.
+eng::Rigidbody* body_of(eng::Node* n) {
+  if (!n) return nullptr;
+  if (auto* rb = n->get<eng::Rigidbody>()) return rb;
+  return n->get_in_children<eng::Rigidbody>();
+}
+
 }  // namespace
 
 eng::quat look_rotation(const eng::vec3& dir, const eng::vec3& up) {
@@ -46,11 +53,7 @@ void FollowCamera::on_start() {
     distance = kFraming[v].distance;
     height = kFraming[v].height;
   }
-  target_body = nullptr;
-  if (target) {
-    target_body = target->get<eng::Rigidbody>();
-    if (!target_body) target_body = target->get_in_children<eng::Rigidbody>();
-  }
+  target_body = body_of(target);
   camera = node().get<eng::Camera>();
   manager = node().get<CameraManager>();
   if (manager) manager->target = target;
@@ -59,7 +62,7 @@ void FollowCamera::on_start() {
 
 void FollowCamera::set_target(eng::Node* t) {
   target = t;
-  target_body = t ? t->get<eng::Rigidbody>() : nullptr;
+  target_body = body_of(t);
   if (manager) manager->target = t;
   snap();
 }

@@ -92,7 +92,6 @@ eng::BulletWorld* Vehicle::world() const {
 // ---------------------------------------------------------------- start
 
 void Vehicle::on_start() {
-  started_ = true;
   rng_.seed(crash_seed);
   boost_reserve_ = settings.boost_seconds;
   body_ = node().get_in_parents<eng::Rigidbody>();
@@ -123,6 +122,7 @@ eng::AudioSource* Vehicle::make_loop(const char* name, const eng::ClipRef& clip)
   src.min_distance = kSoundMinDistance;
   src.volume = 0.0f;
   src.loop = true;
+  src.play_on_enable = true;  // resumes when the vehicle is shown again
   src.play();
   return &src;
 }
@@ -181,10 +181,8 @@ void Vehicle::drop_vehicle() {
   chassis_ = nullptr;
 }
 
-void Vehicle::on_enable() {
-  // After a disable the vehicle is rebuilt at the next step.
-}
-
+// The raycast vehicle leaves the world while the component is disabled and
+// is rebuilt at the first step after it is enabled again.
 void Vehicle::on_disable() { drop_vehicle(); }
 
 void Vehicle::on_destroy() { drop_vehicle(); }

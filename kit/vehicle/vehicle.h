@@ -2,7 +2,8 @@
 // Vehicle: the vehicle physics component; drives a player vehicle on Bullet's raycast vehicle. It
 // sits on the vehicle node (or below it); the nearest Rigidbody on its node
 // or above is the chassis, whose colliders (the body shell, tagged "Player")
-// are the vehicle's shape. Wheels are rays with springs (settings.wheels).
+// are the vehicle's shape; at start the chassis takes settings.mass and
+// stops sleeping. Wheels are rays with springs (settings.wheels).
 //
 // Driving model (per physics step):
 //   - engine: torque from the curve at the revs the wheels give in the
@@ -100,7 +101,6 @@ class Vehicle : public eng::Component {
   bool has_vehicle() const { return vehicle_ != nullptr; }
 
   void on_start() override;
-  void on_enable() override;
   void on_disable() override;
   void on_physics_step() override;
   void on_update() override;
@@ -127,7 +127,6 @@ class Vehicle : public eng::Component {
   btRigidBody* chassis_ = nullptr;
   std::mt19937 rng_;
 
-  bool started_ = false;
   bool engine_running_ = false;
   bool reversing_ = false;
   int gear_ = 1;

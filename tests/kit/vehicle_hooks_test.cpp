@@ -223,6 +223,12 @@ TEST(VehicleSounds, MusicOnCreatesLoopsThatFollowTheRevs) {
     loudest = std::max(loudest, y.vehicle->skid_sound()->volume);
   }
   EXPECT_GT(loudest, 0.2f);
+  // Kept for the life of the vehicle: hidden and shown again, the loops play on.
+  y.car().set_active(false);
+  EXPECT_FALSE(engine.is_playing());
+  y.car().set_active(true);
+  EXPECT_TRUE(engine.is_playing());
+  EXPECT_EQ(y.vehicle->engine_sound(), &engine);
 }
 
 // ---------------------------------------------------------------- steering settings
