@@ -14,8 +14,8 @@
 //                      bay "Parking" and props tagged "Props") and
 //                      PlayerPositionsContainer (tag "Position": 15 start points)
 //   BgSounds           the drive's background music (musicController)
-//   Canvas             soundController with the street ambience; UIManager
-//                      (UIController and its click) and every panel
+//   Canvas             soundController with the street ambience; below it
+//                      UIManager (UIController and its click) with every panel
 //   Admob              kit::Adverts
 #include <array>
 #include <string>

@@ -1,6 +1,6 @@
 // The interface of the drive: the canvas (with the effects controller and
-// its street ambience), "UIManager" with the panel controller and its click,
-// the game-play panel (on-screen driving controls, clock, score, steering
+// its street ambience), "UIManager" with the panel controller and its click
+// and, below it, every panel: the game-play panel (on-screen driving controls, clock, score, steering
 // toggles, parking progress, parked message, pause and settings buttons),
 // the damage indicator and the panels: pause, settings, exit prompt, crash,
 // level failed, level complete, all levels complete, loading.
@@ -140,7 +140,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   click.clip = eng::music::click();
 
   // ---------------------------------------------------------------- game-play panel
-  auto& gp = canvas.add_child("GamePlayUI");
+  auto& gp = ui_node.add_child("GamePlayUI");
   out.game_play_ui = &gp;
 
   auto& controls_node = gp.add_child("CarControls");
@@ -216,11 +216,11 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   parked.set_active(false);
 
   // ---------------------------------------------------------------- indicator and panels
-  auto& damage = full_panel(canvas, "DamagePanel", {0.8f, 0.05f, 0.05f, 0.25f}, 30, false);
+  auto& damage = full_panel(ui_node, "DamagePanel", {0.8f, 0.05f, 0.05f, 0.25f}, 30, false);
   out.damage = &damage;
   text(damage, "DamageText", "Damage!", 56, {0.5f, 0.3f}, {500, 80}).color = {1, 0.85f, 0.85f, 1};
 
-  auto& pause = dialog(canvas, "PausePanel", "Paused", 40, {560, 470});
+  auto& pause = dialog(ui_node, "PausePanel", "Paused", 40, {560, 470});
   out.pause = &pause;
   Column pc{pause, ui, -90};
   pc.add("Resume", "Resume");
@@ -228,30 +228,30 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   pc.add("SelectionBtn", "Levels", std::string(state::kRouteLevels));
   pc.add("MainMenu", "Main menu");
 
-  auto& settings = dialog(canvas, "SettingPanel", "Settings", 45, {620, 440});
+  auto& settings = dialog(ui_node, "SettingPanel", "Settings", 45, {620, 440});
   out.settings = &settings;
   text(settings, "Help", "Arrows or WASD drive, space is the handbrake,\nshift boosts, C changes the camera.", 22,
        {0.5f, 0.5f}, {560, 90}, {0, -60});
   if (camera_views) button(settings, *camera_views, "NextView", "Camera view", {0.5f, 0.5f}, {300, 60}, {0, 40});
   button(settings, ui, "OK", "OK", {0.5f, 0.5f}, {300, 60}, {0, 130});
 
-  auto& exit = dialog(canvas, "ExitPanel", "Leave the game?", 60, {560, 300});
+  auto& exit = dialog(ui_node, "ExitPanel", "Leave the game?", 60, {560, 300});
   out.exit = &exit;
   button(exit, ui, "Yes", "Yes", {0.5f, 0.5f}, {200, 60}, {-120, 40});
   button(exit, ui, "No", "No", {0.5f, 0.5f}, {200, 60}, {120, 40});
 
-  auto& crash = dialog(canvas, "CrashPanel", "Your vehicle is wrecked!", 55, {620, 300});
+  auto& crash = dialog(ui_node, "CrashPanel", "Your vehicle is wrecked!", 55, {620, 300});
   out.crash = &crash;
   button(crash, ui, "Crashed_ok", "OK", {0.5f, 0.5f}, {300, 60}, {0, 50});
 
-  auto& failed = dialog(canvas, "LevelFailed", "Level failed", 50, {560, 400});
+  auto& failed = dialog(ui_node, "LevelFailed", "Level failed", 50, {560, 400});
   out.level_failed = &failed;
   Column fc{failed, ui, -60};
   fc.add("Retry", "Retry");
   fc.add("SelectionBtn", "Levels", std::string(state::kRouteLevels));
   fc.add("MainMenu", "Main menu");
 
-  auto& complete = dialog(canvas, "LevelComplete", "Level complete!", 50, {560, 470});
+  auto& complete = dialog(ui_node, "LevelComplete", "Level complete!", 50, {560, 470});
   out.level_complete = &complete;
   text(complete, "Reward", "+100 cash", 30, {0.5f, 0.5f}, {400, 50}, {0, -130}).color = {1.0f, 0.85f, 0.2f, 1};
   Column cc2{complete, ui, -60};
@@ -260,11 +260,11 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   cc2.add("MainMenu", "Main menu");
   cc2.add("MoreGames", "More games");
 
-  auto& done = dialog(canvas, "GameCompletedPanel", "Every level complete!", 50, {560, 300});
+  auto& done = dialog(ui_node, "GameCompletedPanel", "Every level complete!", 50, {560, 300});
   out.game_completed = &done;
 
   // ---------------------------------------------------------------- loading screen
-  auto& loading = full_panel(canvas, "Loading", {0.05f, 0.07f, 0.12f, 1}, 100, false);
+  auto& loading = full_panel(ui_node, "Loading", {0.05f, 0.07f, 0.12f, 1}, 100, false);
   out.loading = &loading;
   auto& screen = loading.add<kit::LoadingScreen>();
   auto& bg = loading.add_child("background");

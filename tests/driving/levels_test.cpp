@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "driving/game_manager.h"
+#include "driving/ui_controller.h"
+#include "kit/vehicle/driving_controls.h"
+#include "kit/vehicle/vehicle.h"
 #include "engine/core/log.h"
 #include "engine/physics/rigidbody.h"
 #include "host/host.h"
@@ -220,6 +223,144 @@ TEST_P(LevelCompletion, PlacedInTheBayItCompletesWithinTheTimeLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelCompletion, testing::ValuesIn(all_cases()), case_name);
+
+// Driven by a simple scripted driver with the real vehicle physics: it
+// follows the level's route with a look-ahead point, slows down for the
+// bay, backs into it on a reverse level, and holds still there. The level
+// must complete before its clock runs out, without a single crash report.
+namespace {
+
+struct Driver {
+  std::vector<eng::vec2> path;  // start, route, bay
+  bool reverse_last = false;    // the last leg is driven backwards
+  float cruise = 4.0f;
+  float look = 4.0f;
+  std::size_t leg = 0;
+  bool stopping = false;  // stopped between the forward legs and a reverse leg
+  bool done = false;
+
+  static float signed_angle(eng::vec2 from, eng::vec2 to) {  // + when `to` lies clockwise (to the right)
+    return std::atan2(from.y * to.x - from.x * to.y, from.x * to.x + from.y * to.y);
+  }
+  // The point `ahead` metres further along the path from the projection of `p` on leg `i`.
+  eng::vec2 ahead_of(eng::vec2 p, std::size_t i, float ahead, float& out_left) const {
+    eng::vec2 a = path[i], b = path[i + 1];
+    float len = glm::distance(a, b);
+    float t = len > 0 ? std::clamp(glm::dot(p - a, b - a) / (len * len), 0.0f, 1.0f) : 1.0f;
+    float along = t * len + ahead;
+    out_left = len - t * len;
+    for (std::size_t k = i + 1; k + 1 < path.size() && along > len; ++k) {
+      if (reverse_last && k + 2 == path.size()) break;  // never look past the turn-round point
+      along -= len;
+      a = path[k];
+      b = path[k + 1];
+      len = glm::distance(a, b);
+      out_left += len;
+    }
+    return a + (b - a) * (std::min(along, len) / std::max(len, 1e-3f));
+  }
+
+  void step(eng::Node& car, const kit::Vehicle& v, kit::DrivingControls& dc) {
+    using C = kit::DrivingControls::Control;
+    eng::vec3 f3 = car.forward();
+    eng::vec2 fwd = glm::normalize(eng::vec2(f3.x, f3.z));
+    eng::vec2 pos{car.position().x, car.position().z};
+    float speed = v.forward_speed();
+    const std::size_t last = path.size() - 2;  // index of the last leg
+    if (done) {
+      dc.drive(0, 0, 0);
+      dc.set_held(C::Handbrake, true);
+      return;
+    }
+    // Next leg once this one is nearly driven (a reverse leg only from a standstill).
+    while (leg < last) {
+      float left = 0;
+      ahead_of(pos, leg, 0, left);
+      bool next_is_reverse = reverse_last && leg + 1 == last;
+      if (left > (next_is_reverse ? 0.3f : look * 0.5f)) break;
+      if (next_is_reverse) stopping = true;
+      ++leg;
+    }
+    if (stopping) {
+      dc.drive(0, 0, 0);
+      dc.set_held(C::Handbrake, true);
+      if (std::abs(speed) < 0.05f) stopping = false;
+      return;
+    }
+    dc.set_held(C::Handbrake, false);
+    const bool backwards = reverse_last && leg == last;
+    float left = 0;
+    eng::vec2 target = ahead_of(pos, leg, backwards ? 2.5f : look, left);
+    float to_end = left;
+    for (std::size_t k = leg + 1; k <= last; ++k) to_end += glm::distance(path[k], path[k + 1]);
+    if (to_end < 0.25f || glm::distance(pos, path.back()) < 0.2f) {
+      done = true;
+      return step(car, v, dc);
+    }
+    float want = std::min(backwards ? 1.5f : cruise, 0.7f * to_end + 0.4f);
+    eng::vec2 dir = target - pos;
+    if (glm::length(dir) < 1e-3f) dir = backwards ? -fwd : fwd;
+    float steer, throttle = 0, brake = 0;
+    if (!backwards) {
+      steer = std::clamp(signed_angle(fwd, dir) / 0.45f, -1.0f, 1.0f);
+      if (speed < want) throttle = std::clamp((want - speed) * 0.6f + 0.15f, 0.0f, 1.0f);
+      else if (speed > want + 0.4f) brake = std::clamp((speed - want) * 0.5f, 0.0f, 1.0f);
+    } else {
+      // Backing up: the brake pulls backwards, the accelerator brakes, and
+      // steering right swings the rear to the left.
+      steer = -std::clamp(signed_angle(-fwd, dir) / 0.45f, -1.0f, 1.0f);
+      float back = -speed;
+      if (back < want) brake = std::clamp((want - back) * 0.6f + 0.15f, 0.0f, 1.0f);
+      else if (back > want + 0.3f) throttle = std::clamp((back - want) * 0.5f, 0.0f, 1.0f);
+    }
+    dc.drive(throttle, steer, brake);
+  }
+};
+
+}  // namespace
+
+class LevelDrive : public testing::TestWithParam<Case> {};
+
+TEST_P(LevelDrive, DrivenAlongItsRouteIntoTheBayItCompletesWithoutACrash) {
+  const auto [vi, li] = GetParam();
+  const auto& lv = content().levels[static_cast<std::size_t>(vi)][static_cast<std::size_t>(li)];
+  host::reset_process_state();
+  eng::Log::instance().set_echo(false);
+  host::Host h;
+  h.store().write(state::keys::kVehicle, vi);
+  h.store().write(state::keys::kLevelNumber, li);
+  state::flags().mode = std::string(state::kModeTimeBased);
+  ASSERT_TRUE(h.start("GamePlay"));
+  h.run_frames(1, 0.02);
+  eng::Runtime& rt = h.runtime();
+  eng::Node* car = rt.find_with_tag("Traffic");
+  auto* vehicle = car->get<kit::Vehicle>();
+  auto* controls = rt.find("CarControls")->get<kit::DrivingControls>();
+  auto* ui = rt.find("UIManager")->get<driving::UIController>();
+  ASSERT_TRUE(vehicle && controls && ui);
+
+  Driver d;
+  d.path.push_back(lv.start.pos);
+  d.path.insert(d.path.end(), lv.route.begin(), lv.route.end());
+  d.path.push_back(lv.bay.pos);
+  d.reverse_last = lv.reverse;
+  d.cruise = vi == 2 ? 4.0f : 5.0f;
+  d.look = vi == 2 ? 7.0f : 4.0f;
+  // One physics step per frame, so the driver acts on every step.
+  const int max_frames = static_cast<int>((lv.time_limit + 2) / 0.02f);
+  int frame = 0;
+  for (; frame < max_frames && !state::flags().isComplete; ++frame) {
+    if (controls->node().active_in_hierarchy()) d.step(*car, *vehicle, *controls);
+    h.run_frames(1, 0.02);
+  }
+  EXPECT_TRUE(state::flags().isComplete) << "stopped at (" << car->position().x << ", " << car->position().z << ") after "
+                                         << frame * 0.02f << " s, leg " << d.leg;
+  EXPECT_FALSE(state::flags().timeOver);
+  EXPECT_EQ(ui->BusDamage, 0.0f) << "hit a prop on the way";
+  host::reset_process_state();
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLevels, LevelDrive, testing::ValuesIn(all_cases()), case_name);
 
 // ---------------------------------------------------------------- the set as a whole
 TEST(LevelSet, GetsHarderWithEachVehicleType) {
