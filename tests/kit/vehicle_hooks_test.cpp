@@ -314,3 +314,46 @@ TEST(VehicleEngine, ControllableOnlyAfterStartEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys and a gamepad always drive, whatever the steering settings.
+TEST(VehicleInput, KeysAndGamepadReachTheDriver) {
+  struct Row {
+    const char* what;
+    int key;                // 0: none
+    float trigger, stick;   // gamepad right trigger and left stick x
+    float throttle, brake, steer;
+    bool handbrake;
+  };
+  const Row rows[] = {
+      {"w", 'w', 0, 0, 1, 0, 0, false},
+      {"up arrow", eng::key::kUp, 0, 0, 1, 0, 0, false},
+      {"s", 's', 0, 0, 0, 1, 0, false},
+      {"a", 'a', 0, 0, 0, 0, -1, false},
+      {"right arrow", eng::key::kRight, 0, 0, 0, 0, 1, false},
+      {"space", eng::key::kSpace, 0, 0, 0, 0, 0, true},
+      {"pad trigger", 0, 0.5f, 0, 0.5f, 0, 0, false},
+      {"pad stick", 0, 0, 0.8f, 0, 0, 0.8f, false},
+      {"pad stick in its dead zone", 0, 0, 0.05f, 0, 0, 0, false},
+  };
+  for (const Row& r : rows) {
+    Yard y;
+    y.build(kit::jeep_settings(), 0, {}, [](kit::Vehicle& v) { v.find_controls = false; });
+    y.vehicle->steer_by_tilt = true;
+    if (r.key) y.input.key_down(r.key);
+    if (r.trigger > 0 || r.stick != 0) {
+      y.input.gamepad().connected = true;
+      y.input.gamepad().right_trigger = r.trigger;
+      y.input.gamepad().left_stick.x = r.stick;
+    }
+    y.steps(1);
+    const kit::DriverInput& in = y.vehicle->last_input();
+    EXPECT_EQ(in.throttle, r.throttle) << r.what;
+    EXPECT_EQ(in.brake, r.brake) << r.what;
+    EXPECT_FLOAT_EQ(in.steer, r.steer) << r.what;
+    EXPECT_EQ(in.handbrake, r.handbrake) << r.what;
+  }
+}
+
+}  // namespace
