@@ -15,9 +15,15 @@
 namespace scenes {
 
 void build_gameplay(eng::Scene& s) {
+  const std::string& error = content::game_content_error();
+  gameplay::build_scene(s, error.empty() ? &content::game_content() : nullptr, error);
+}
+
+void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or_null, const std::string& error) {
   namespace gp = gameplay;
-  const content::GameContent& data = content::game_content();
-  const bool have_content = content::game_content_error().empty();
+  static const content::GameContent kNone{};
+  const content::GameContent& data = content_or_null ? *content_or_null : kNone;
+  const bool have_content = content_or_null != nullptr;
 
   auto& sun = s.create("Sun");
   sun.add<eng::Environment>();
@@ -88,7 +94,7 @@ void build_gameplay(eng::Scene& s) {
     gm.JeepTimeMode = times(1);
     gm.BusTimeMode = times(2);
   } else {
-    eng::log("GamePlay: built without levels, vehicles or environments: " + content::game_content_error());
+    eng::log("GamePlay: built without levels, vehicles or environments: " + error);
   }
 }
 

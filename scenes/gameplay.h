@@ -38,6 +38,11 @@ void build_gameplay(eng::Scene& s);
 
 namespace scenes::gameplay {
 
+// The scene from the given content; without content (it failed to load,
+// `error` says why) the scene still has its interface, camera and game
+// manager, so the drive starts, logs what is missing and shows the panels.
+void build_scene(eng::Scene& s, const content::GameContent* content_or_null, const std::string& error);
+
 // --- environments (gameplay_environments.cpp)
 // Builds an environment root (inactive) from its layout.
 eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& env);

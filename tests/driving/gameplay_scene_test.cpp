@@ -8,6 +8,7 @@
 
 #include "driving/game_manager.h"
 #include "driving/parking.h"
+#include "driving/scenery_effects.h"
 #include "driving/ui_controller.h"
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
@@ -17,6 +18,7 @@
 #include "kit/camera/follow_camera.h"
 #include "kit/loading/loading_screen.h"
 #include "kit/vehicle/driving_controls.h"
+#include "kit/vehicle/vehicle.h"
 #include "scenes/gameplay.h"
 #include "state/flags.h"
 #include "state/keys.h"
@@ -244,5 +246,74 @@ TEST(GamePlayScene, SoundsFollowTheStoredSwitches) {
     auto* bus = h.runtime().find_with_tag("Traffic");
     EXPECT_EQ(bus->find_child("Engine Sound") != nullptr, r.music == 1);
   }
+  host::reset_process_state();
+}
+
+// The stored steering mode is the vehicle's from the start of a drive.
+TEST(GamePlayScene, StoredSteeringModeReachesTheVehicle) {
+  struct Row {
+    int tilt, buttons;
+    bool steer_by_tilt;
+  };
+  for (Row r : {Row{1, 0, true}, Row{0, 1, false}, Row{0, 0, false}}) {
+    SCOPED_TRACE("tilt " + std::to_string(r.tilt) + " buttons " + std::to_string(r.buttons));
+    host::reset_process_state();
+    host::Host h;
+    eng::Log::instance().set_echo(false);
+    h.store().write(keys::kTilt, r.tilt);
+    h.store().write(keys::kBtnControls, r.buttons);
+    h.store().write(keys::kVehicle, 1);
+    state::flags().mode = "Free";
+    ASSERT_TRUE(h.start("GamePlay"));
+    h.run_frames(2);
+    auto* v = h.runtime().find_with_tag("Traffic")->get<kit::Vehicle>();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->steer_by_tilt, r.steer_by_tilt);
+    EXPECT_EQ(h.runtime().find("btnTilt")->get<eng::Toggle>()->is_on(), r.steer_by_tilt);
+  }
+  host::reset_process_state();
+}
+
+// Scenery effects where they make sense: flashing lights and a pulsing marker
+// at every bay, spinning signs and fans in both environments.
+TEST(GamePlayScene, BaysFlashAndEnvironmentsSpin) {
+  Drive d(0, 0);
+  for (eng::Node* level : d.gm().Levels) {
+    int flashers = 0;
+    d.rt().scene()->visit([&](eng::Node& n) {
+      if (level->is_ancestor_of(n) && n.get<driving::flasher>()) ++flashers;
+    });
+    EXPECT_GE(flashers, 3) << level->name();
+  }
+  for (const char* env : {"Environment1", "Environment2"}) {
+    int spinning = 0;
+    eng::Node& root = d.named(env);
+    d.rt().scene()->visit([&](eng::Node& n) {
+      if (root.is_ancestor_of(n) && n.get<driving::rotation>() && n.get<driving::rotation>()->Speed != 0) ++spinning;
+    });
+    EXPECT_GE(spinning, 2) << env;
+  }
+}
+
+// Content that failed to load leaves a scene without vehicles and levels:
+// the drive still starts, says what is missing, and its panels work.
+TEST(GamePlayScene, WithoutContentTheSceneStartsAndLogs) {
+  host::reset_process_state();
+  host::Host h;
+  eng::Log::instance().set_echo(false);
+  h.runtime().register_scene("GamePlayNoContent", [](eng::Scene& s) {
+    scenes::gameplay::build_scene(s, nullptr, "levels/bus.json: level 3: missing 'bay'");
+  });
+  h.store().write(keys::kVehicle, 2);
+  state::flags().mode = "TimeBased";
+  ASSERT_TRUE(h.start("GamePlayNoContent"));
+  h.run_frames(120);
+  EXPECT_GE(eng::Log::instance().count_containing("levels/bus.json: level 3: missing 'bay'"), 1u);
+  EXPECT_EQ(h.runtime().find_with_tag("Traffic"), nullptr);
+  auto* ui = h.runtime().find("UIManager")->get<driving::UIController>();
+  ui->Pause();
+  EXPECT_TRUE(ui->PausePanel->active_self());
+  ui->Resume();
+  EXPECT_FALSE(ui->PausePanel->active_self());
   host::reset_process_state();
 }
