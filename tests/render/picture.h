@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -37,34 +38,38 @@ class VirtualDisplay {
   }
 
  private:
+  // Xvfb picks a free display number itself (-displayfd) and writes it to a
+  // pipe once it accepts connections, so parallel test processes never race
+  // for the same number.
   VirtualDisplay() {
-    for (int n = 60 + static_cast<int>(getpid() % 200); n < 400; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(lock) || fs::exists(sock)) continue;
-      const pid_t pid = fork();
-      if (pid == 0) {
-        const std::string disp = ":" + std::to_string(n);
-        std::freopen("/dev/null", "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
-        execlp("Xvfb", "Xvfb", disp.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 100; ++i) {  // up to 10 s for the socket to appear
-        if (fs::exists(sock)) {
-          pid_ = pid;
-          name_ = ":" + std::to_string(n);
-          return;
-        }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) break;  // it died: try the next number
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
-      if (pid_ <= 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-      }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test does not leave its display behind
+      close(fds[0]);
+      std::freopen("/dev/null", "w", stderr);
+      std::freopen("/dev/null", "w", stdout);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;  // blocks until ready, or EOF if it died
+    close(fds[0]);
+    if (number.empty()) {
+      waitpid(pid, nullptr, 0);
+      return;
+    }
+    pid_ = pid;
+    name_ = ":" + number;
   }
   pid_t pid_ = -1;
   std::string name_;

@@ -75,7 +75,7 @@ TEST_F(ViewFixture, NearestPointLightsUpToTheLimit) {
   for (const Light* l : got) EXPECT_EQ(l->kind, Light::Kind::Point);
 }
 
-// Three boxes in a row sharing one unlit material, seen head-on.
+// Three boxes in a row sharing one unlit material, seen head-on, and a sprite above them.
 TEST(MaterialPicture, SharedChangesReachAllOwnCopiesOnlyOne) {
   using namespace picture;
   if (!VirtualDisplay::get().ok()) GTEST_SKIP() << "Xvfb could not be started";
@@ -98,6 +98,15 @@ TEST(MaterialPicture, SharedChangesReachAllOwnCopiesOnlyOne) {
       r.set_shared_materials({shared});
       boxes.push_back(&r);
     }
+    // A camera-facing sprite above the middle box.
+    auto& spr = s.create("Sprite");
+    spr.set_local_position({0, 3, 0});
+    auto& sr = spr.add<SpriteRenderer>();
+    sr.billboard = true;
+    sr.size = vec2(1.5f);
+    auto glow = make_material("glow", {1, 1, 0, 1});
+    glow->unlit = true;
+    sr.set_shared_materials({glow});
   });
   ASSERT_TRUE(game.start("Materials"));
   std::string err;
@@ -114,6 +123,7 @@ TEST(MaterialPicture, SharedChangesReachAllOwnCopiesOnlyOne) {
   auto colour_at = [](const Image& im, double fx) { return im.at(static_cast<int>(fx * im.w), im.h / 2); };
   Image im = shot();
   for (double fx : {0.34, 0.5, 0.66}) EXPECT_TRUE(near(colour_at(im, fx), 255, 0, 0, 2)) << fx;
+  EXPECT_TRUE(near(im.at(im.w / 2, static_cast<int>(0.24 * im.h)), 255, 255, 0, 2));  // the sprite
   boxes[1]->shared_material()->color = vec4(0, 0, 1, 1);  // the shared one: all three
   im = shot();
   for (double fx : {0.34, 0.5, 0.66}) EXPECT_TRUE(near(colour_at(im, fx), 0, 0, 255, 2)) << fx;
