@@ -1,0 +1,143 @@
+// The window's event pump on the virtual display: SDL events become the
+// engine's key codes, pointer presses reach the widgets, focus loss releases
+// everything and calls its handler, alt+enter switches fullscreen.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/runtime.h"
+#include "engine/input/input.h"
+#include "engine/platform/window.h"
+#include "engine/ui/widgets.h"
+#include "host/host.h"
+#include "picture.h"
+
+namespace {
+
+using namespace eng;
+
+TEST(KeyCodes, SdlKeysMapToTheEngineCodes) {
+  struct Row {
+    int sdl, engine;
+  };
+  const Row rows[] = {
+      {SDLK_a, 'a'},          {SDLK_w, 'w'},           {'A', 'a'},
+      {SDLK_ESCAPE, 27},      {SDLK_RETURN, 13},       {SDLK_KP_ENTER, 13},
+      {SDLK_SPACE, 32},       {SDLK_UP, key::kUp},     {SDLK_DOWN, key::kDown},
+      {SDLK_LEFT, key::kLeft}, {SDLK_RIGHT, key::kRight}, {SDLK_1, '1'},
+      {SDLK_F11, key::kF11},  {SDLK_LSHIFT, key::kLeftShift}, {SDLK_F5, 0},
+  };
+  for (const Row& r : rows) EXPECT_EQ(engine_key_code(r.sdl), r.engine) << r.sdl;
+}
+
+class Clicks : public Component {
+ public:
+  int n = 0;
+  void Clicked() { ++n; }
+  std::span<const Operation> operations() const override {
+    static const Operation ops[] = {op<&Clicks::Clicked>("Clicked")};
+    return ops;
+  }
+};
+
+class WindowInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    using namespace picture;
+    if (!VirtualDisplay::get().ok()) GTEST_SKIP() << "Xvfb could not be started";
+    setenv("DISPLAY", VirtualDisplay::get().name().c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Log::instance().set_echo(false);
+    game_ = std::make_unique<host::Host>();
+    game_->runtime().register_scene("Buttons", [this](Scene& s) {
+      clicks_ = &s.create("Logic").add<Clicks>();
+      auto& b = s.create("Canvas").add_child("Go").add<Button>();
+      b.rect.anchor_min = b.rect.anchor_max = vec2(0);
+      b.rect.offset_min = {100, 100};
+      b.rect.offset_max = {300, 200};
+      b.on_click.push_back({clicks_, "Clicked", {}});
+    });
+    ASSERT_TRUE(game_->start("Buttons"));
+    std::string err;
+    window_ = GameWindow::open({}, game_->runtime(), game_->input(), game_->device(), &err);
+    ASSERT_TRUE(window_) << err;
+    game_->run_frames(1);
+  }
+  void key(Uint32 type, SDL_Keycode k, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = k;
+    e.key.keysym.mod = mod;
+    e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    SDL_PushEvent(&e);
+  }
+  void mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    SDL_PushEvent(&e);
+  }
+  std::unique_ptr<host::Host> game_;
+  std::unique_ptr<GameWindow> window_;
+  Clicks* clicks_ = nullptr;
+};
+
+TEST_F(WindowInput, KeysPointerAndFocus) {
+  InputState& in = game_->input();
+  key(SDL_KEYDOWN, SDLK_w);
+  key(SDL_KEYDOWN, SDLK_LEFT);
+  window_->pump();
+  game_->run_frames(1);
+  EXPECT_TRUE(in.held('w'));
+  EXPECT_TRUE(in.held(key::kLeft));
+  key(SDL_KEYUP, SDLK_w);
+  window_->pump();
+  game_->run_frames(1);
+  EXPECT_FALSE(in.held('w'));
+  EXPECT_TRUE(in.held(key::kLeft));
+
+  // A press and release inside the button clicks it; the window is 1280x720, the canvas the same.
+  ASSERT_EQ(window_->drawable_size(), vec2(1280, 720));
+  mouse(SDL_MOUSEBUTTONDOWN, 150, 150);
+  mouse(SDL_MOUSEBUTTONUP, 160, 160);
+  window_->pump();
+  EXPECT_EQ(clicks_->n, 1);
+  EXPECT_EQ(in.pointer(), vec2(160, 160));
+  mouse(SDL_MOUSEBUTTONDOWN, 150, 150);
+  mouse(SDL_MOUSEBUTTONUP, 600, 600);  // released elsewhere
+  window_->pump();
+  EXPECT_EQ(clicks_->n, 1);
+
+  // Focus loss: nothing stays held, and the handler runs.
+  int lost = 0;
+  window_->on_focus_lost = [&] { ++lost; };
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+  SDL_PushEvent(&e);
+  window_->pump();
+  game_->run_frames(1);
+  EXPECT_EQ(lost, 1);
+  EXPECT_FALSE(in.held(key::kLeft));
+}
+
+TEST_F(WindowInput, AltEnterSwitchesFullscreenWithoutAReturnPress) {
+  const bool before = window_->fullscreen();
+  key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+  window_->pump();
+  game_->run_frames(1);
+  EXPECT_NE(window_->fullscreen(), before);
+  EXPECT_FALSE(game_->input().held(key::kReturn));
+  window_->toggle_fullscreen();
+  EXPECT_EQ(window_->fullscreen(), before);
+}
+
+}  // namespace
