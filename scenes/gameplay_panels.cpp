@@ -150,8 +150,8 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   dc.right = &control(controls_node, "right", ">", {0, 1}, {150, 150}, {290, -110});
   dc.accelerate = &control(controls_node, "accelerate", "GO", {1, 1}, {150, 190}, {-110, -130});
   dc.brake_button = &control(controls_node, "brake_button", "BRAKE", {1, 1}, {150, 150}, {-290, -110});
-  dc.handbrake = &control(controls_node, "handbrake", "P", {1, 1}, {140, 80}, {-200, -280});
-  dc.boost = &control(controls_node, "boost", "BOOST", {1, 1}, {140, 80}, {-360, -280});
+  dc.handbrake = &control(controls_node, "handbrake", "P", {1, 1}, {120, 80}, {-290, -250});
+  dc.boost = &control(controls_node, "boost", "BOOST", {1, 1}, {120, 80}, {-110, -290});
 
   auto& timer_img = gp.add_child("TimerImg");
   out.timer_img = &timer_img;
@@ -228,10 +228,10 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   pc.add("SelectionBtn", "Levels", std::string(state::kRouteLevels));
   pc.add("MainMenu", "Main menu");
 
-  auto& settings = dialog(ui_node, "SettingPanel", "Settings", 45, {620, 440});
+  auto& settings = dialog(ui_node, "SettingPanel", "Settings", 45, {560, 440});
   out.settings = &settings;
   text(settings, "Help", "Arrows or WASD drive, space is the handbrake,\nshift boosts, C changes the camera.", 22,
-       {0.5f, 0.5f}, {560, 90}, {0, -60});
+       {0.5f, 0.5f}, {520, 90}, {0, -60});
   if (camera_views) button(settings, *camera_views, "NextView", "Camera view", {0.5f, 0.5f}, {300, 60}, {0, 40});
   button(settings, ui, "OK", "OK", {0.5f, 0.5f}, {300, 60}, {0, 130});
 
@@ -240,7 +240,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   button(exit, ui, "Yes", "Yes", {0.5f, 0.5f}, {200, 60}, {-120, 40});
   button(exit, ui, "No", "No", {0.5f, 0.5f}, {200, 60}, {120, 40});
 
-  auto& crash = dialog(ui_node, "CrashPanel", "Your vehicle is wrecked!", 55, {620, 300});
+  auto& crash = dialog(ui_node, "CrashPanel", "Your vehicle is wrecked!", 55, {560, 300});
   out.crash = &crash;
   button(crash, ui, "Crashed_ok", "OK", {0.5f, 0.5f}, {300, 60}, {0, 50});
 
