@@ -126,7 +126,10 @@ void main() {
     float ndl = max(dot(n, -u_sun_dir), 0.0);
     float sh = (u_shadows == 1 && ndl > 0.0) ? shadow(n) : 1.0;
     // Ambient a little stronger from the sky than from the ground.
-    vec3 light = u_ambient * (0.8 + 0.2 * n.y) + u_sun * ndl * sh;
+    // A soft fill from the viewer keeps faces turned away from the sun (the
+    // back of the followed vehicle) from going muddy.
+    float fill = 0.22 * max(dot(n, normalize(u_eye - v_wpos)), 0.0);
+    vec3 light = u_ambient * (0.8 + 0.2 * n.y) + u_sun * (ndl * sh + fill);
     for (int i = 0; i < u_nlights; ++i) {
       vec3 d = u_lpos[i].xyz - v_wpos;
       float dist = length(d);
