@@ -36,8 +36,22 @@ eng::Node& placed(eng::Node& parent, std::string name, vec2 pos, float y, float 
   return n;
 }
 
-// Shared looks of the props, made once per scene build.
+// Shared looks of the props and bays, made once per scene build: every cone
+// of every level draws the same mesh with the same material.
 struct PropLooks {
+  eng::MeshRef cone_mesh = prim::cylinder(0.5f * 0.35f, 0.75f, 12);
+  eng::MeshRef cone_base = prim::box({0.5f, 0.05f, 0.5f});
+  eng::MeshRef barrel_mesh = prim::cylinder(0.35f, 1.0f, 16);
+  eng::MeshRef barrier_mesh = prim::box({0.4f, 1.0f, 2.0f});
+  eng::MeshRef crate_mesh = prim::box({1.2f, 1.2f, 1.2f});
+  eng::MeshRef car_body = prim::box({1.8f, 0.7f, 4.2f});
+  eng::MeshRef car_cabin = prim::box({1.6f, 0.55f, 2.1f});
+  eng::MaterialRef bay_paint = eng::make_material("bay", vec4(1), prim::bay({0.25f, 0.25f, 0.27f, 1}, {0.95f, 0.95f, 0.95f, 1}));
+  eng::MaterialRef marker = eng::make_material("bay marker", vec4(1), prim::bay({0.1f, 0.3f, 0.8f, 1}, {1, 1, 1, 1}, 64));
+  eng::MaterialRef lamp = eng::make_material("bay lamp", driving::flasher::kRed);
+  eng::MaterialRef post = eng::make_material("post", {0.2f, 0.2f, 0.22f, 1});
+  eng::MeshRef lamp_mesh = prim::sphere(0.15f, 8, 12);
+  eng::MeshRef post_mesh = prim::cylinder(0.06f, 1.2f, 8);
   eng::MaterialRef cone = eng::make_material("cone", vec4(1), prim::stripes({1.0f, 0.45f, 0.05f, 1}, {0.95f, 0.95f, 0.95f, 1}, 32, 3, true));
   eng::MaterialRef barrier = eng::make_material("barrier", vec4(1), prim::kerb_stripes());
   eng::MaterialRef crate = eng::make_material("crate", vec4(1), prim::stripes({0.62f, 0.45f, 0.26f, 1}, {0.50f, 0.35f, 0.20f, 1}, 32, 4, true));
@@ -57,19 +71,19 @@ void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& 
   auto& shape = n.add_child("Shape");
   shape.set_local_position({0, e.z * 0.5f, 0});
   if (p.kind == "cone") {
-    draw(shape, prim::cylinder(e.x * 0.35f, e.z, 12), {looks.cone, looks.cone});
-    draw(n.add_child("Base"), prim::box({e.x, 0.05f, e.y}), {looks.cone}).node().set_local_position({0, 0.025f, 0});
+    draw(shape, looks.cone_mesh, {looks.cone, looks.cone});
+    draw(n.add_child("Base"), looks.cone_base, {looks.cone}).node().set_local_position({0, 0.025f, 0});
   } else if (p.kind == "barrel") {
-    draw(shape, prim::cylinder(e.x * 0.5f, e.z, 16), {looks.barrel, looks.barrel});
+    draw(shape, looks.barrel_mesh, {looks.barrel, looks.barrel});
   } else if (p.kind == "barrier") {
-    draw(shape, prim::box({e.x, e.z, e.y}), {looks.barrier});
+    draw(shape, looks.barrier_mesh, {looks.barrier});
   } else if (p.kind == "crate") {
-    draw(shape, prim::box({e.x, e.z, e.y}), {looks.crate});
+    draw(shape, looks.crate_mesh, {looks.crate});
   } else {  // a parked car: body and cabin
     const auto& paint = looks.cars[static_cast<std::size_t>(index) % looks.cars.size()];
     shape.set_local_position({0, 0.45f, 0});
-    draw(shape, prim::box({e.x, 0.7f, e.y}), {paint});
-    draw(n.add_child("Cabin"), prim::box({e.x - 0.2f, 0.55f, e.y * 0.5f}), {looks.glass}).node().set_local_position({0, 1.07f, -0.2f});
+    draw(shape, looks.car_body, {paint});
+    draw(n.add_child("Cabin"), looks.car_cabin, {looks.glass}).node().set_local_position({0, 1.07f, -0.2f});
   }
 }
 
@@ -79,7 +93,8 @@ void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& 
 // The bay's origin stands at the height of a vehicle's origin parked in it
 // (`ride` above the ground), so a vehicle put where the bay stands rests on
 // its wheels; the bay's parts sit that much lower.
-void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& spec, float ride, const Panels& ui) {
+void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& spec, float ride, const Panels& ui,
+         const PropLooks& looks) {
   auto& n = placed(level, "Parking", b.pos, ride, b.heading);
   auto& zone = n.add<driving::Parking>();
   zone.ParkingText = ui.parked;
@@ -93,19 +108,19 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& sp
 
   auto& lines = n.add_child("Bay lines");
   lines.set_local_position({0, 0.03f - ride, 0});
-  draw(lines, prim::plane(b.size), {eng::make_material("bay", vec4(1), prim::bay({0.25f, 0.25f, 0.27f, 1}, {0.95f, 0.95f, 0.95f, 1}))});
+  draw(lines, prim::plane(b.size), {looks.bay_paint});
 
   // Lights at the far corners: their lamps pulse red to yellow, their light
   // between the two colours set here.
   for (int side = -1; side <= 1; side += 2) {
     auto& post = n.add_child(side < 0 ? "Bay light left" : "Bay light right");
     post.set_local_position({side * (b.size.x * 0.5f + 0.35f), -ride, b.size.y * 0.5f + 0.35f});
-    draw(post.add_child("Post"), prim::cylinder(0.06f, 1.2f, 8), {eng::make_material("post", {0.2f, 0.2f, 0.22f, 1})})
+    draw(post.add_child("Post"), looks.post_mesh, {looks.post})
         .node()
         .set_local_position({0, 0.6f, 0});
     auto& lamp = post.add_child("flasher");
     lamp.set_local_position({0, 1.3f, 0});
-    draw(lamp, prim::sphere(0.15f, 8, 12), {eng::make_material("bay lamp", driving::flasher::kRed)});
+    draw(lamp, looks.lamp_mesh, {looks.lamp});
     auto& light = lamp.add<eng::Light>();
     light.range = 6;
     light.intensity = 0.9f;
@@ -120,7 +135,7 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& sp
   auto& sprite = marker.add<eng::SpriteRenderer>();
   sprite.size = {1.4f, 1.4f};
   sprite.billboard = true;
-  sprite.set_shared_materials({eng::make_material("bay marker", vec4(1), prim::bay({0.1f, 0.3f, 0.8f, 1}, {1, 1, 1, 1}, 64))});
+  sprite.set_shared_materials({looks.marker});
   marker.add<driving::flasher>().speed = 1.0f;
 }
 
@@ -138,7 +153,7 @@ void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& sp
     const auto& lv = levels[i];
     auto& root = container.add_child("Level " + std::to_string(i + 1));
     root.set_active(false);
-    bay(root, lv.bay, spec, y, ui);
+    bay(root, lv.bay, spec, y, ui, looks);
     for (std::size_t k = 0; k < lv.props.size(); ++k) prop(root, lv.props[k], static_cast<int>(k + 1), looks);
 
     auto& start = starts.add_child("PlayerPosition " + std::to_string(i + 1));
