@@ -96,13 +96,27 @@ struct OverlapCallback : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
-struct BulletWorld::Impl {
-  BulletWorldSettings settings;
+// The Bullet objects themselves. Rebuilt whenever the world has emptied (a
+// scene unload), so nothing of one scene's broadphase or caches shapes the
+// next one: a scene replayed in the same process steps exactly as it did.
+struct BulletCore {
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  explicit BulletCore(const BulletWorldSettings& s) {
+    world.setGravity(btVector3(s.gravity.x, s.gravity.y, s.gravity.z));
+    world.getSolverInfo().m_numIterations = s.solver_iterations;
+    // Keep the solver order fixed: no random reordering between runs.
+    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+  }
+};
+
+struct BulletWorld::Impl {
+  BulletWorldSettings settings;
+  std::unique_ptr<BulletCore> core;
 
   std::uint64_t next_id = 1;
   std::uint64_t steps = 0;
@@ -119,19 +133,22 @@ struct BulletWorld::Impl {
   std::vector<PairKey> still_buf;
   std::vector<std::pair<std::uint64_t, btActionInterface*>> action_owner;  // body id per action
 
-  explicit Impl(const BulletWorldSettings& s) : settings(s) {
-    world.setGravity(bt(s.gravity));
-    world.getSolverInfo().m_numIterations = s.solver_iterations;
-    // Keep the solver order fixed: no random reordering between runs.
-    world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+  explicit Impl(const BulletWorldSettings& s) : settings(s), core(std::make_unique<BulletCore>(s)) {}
+
+  void reset_if_empty() {
+    if (!bodies.empty() || !colliders.empty() || !pending_bodies.empty() || !pending_colliders.empty() ||
+        !action_owner.empty())
+      return;
+    in_contact.clear();
+    core = std::make_unique<BulletCore>(settings);
   }
 
   ~Impl() {
-    for (auto& [id, a] : action_owner) world.removeAction(a);
+    for (auto& [id, a] : action_owner) core->world.removeAction(a);
     for (auto& [id, b] : bodies)
-      if (b->in_world) world.removeRigidBody(b->body.get());
+      if (b->in_world) core->world.removeRigidBody(b->body.get());
     for (auto& [id, c] : colliders)
-      if (c->static_in_world) world.removeCollisionObject(c->object.get());
+      if (c->static_in_world) core->world.removeCollisionObject(c->object.get());
   }
 
   BodyRec* rec_of(const Rigidbody& rb) const { return static_cast<BodyRec*>(const_cast<Rigidbody&>(rb).backend().handle); }
@@ -241,7 +258,7 @@ struct BulletWorld::Impl {
   }
 
   void remove_static(ColliderRec& r) {
-    if (r.static_in_world) world.removeCollisionObject(r.object.get());
+    if (r.static_in_world) core->world.removeCollisionObject(r.object.get());
     r.static_in_world = false;
   }
 
@@ -284,7 +301,7 @@ struct BulletWorld::Impl {
       r.object->setWorldTransform(collider_pose(c));
       r.last_pos = c.node().position();
       r.last_rot = c.node().rotation();
-      world.addCollisionObject(r.object.get(), btBroadphaseProxy::StaticFilter,
+      core->world.addCollisionObject(r.object.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
       r.static_in_world = true;
     }
@@ -305,7 +322,7 @@ struct BulletWorld::Impl {
   // Rebuilds a body's compound from its colliders, keeping its motion.
   void rebuild(BodyRec& b) {
     b.shape_dirty = false;
-    if (b.in_world) world.removeRigidBody(b.body.get());
+    if (b.in_world) core->world.removeRigidBody(b.body.get());
     b.in_world = false;
     auto compound = std::make_unique<btCompoundShape>(false);
     const btTransform inv = node_pose(b.rb->node()).inverse();
@@ -326,7 +343,7 @@ struct BulletWorld::Impl {
     b.last_pos = b.rb->node().position();
     b.last_rot = b.rb->node().rotation();
     apply_settings(b);
-    world.addRigidBody(b.body.get());
+    core->world.addRigidBody(b.body.get());
     b.in_world = true;
     apply_settings(b);  // adding resets the body's gravity to the world's
   }
@@ -421,7 +438,7 @@ struct BulletWorld::Impl {
       c.object->setWorldTransform(collider_pose(*c.collider));
       c.last_pos = pos;
       c.last_rot = rot;
-      if (c.static_in_world) world.updateSingleAabb(c.object.get());
+      if (c.static_in_world) core->world.updateSingleAabb(c.object.get());
     }
   }
 
@@ -481,7 +498,7 @@ struct BulletWorld::Impl {
         if (!TestAabbAgainstAabb2(tmin, tmax, bmin, bmax)) continue;
         OverlapCallback cb;
         cb.body_object = b.body.get();
-        world.contactPairTest(t.object.get(), b.body.get(), cb);
+        core->world.contactPairTest(t.object.get(), b.body.get(), cb);
         for (int child : cb.children)
           if (ColliderRec* c = child_of(Side{&b, nullptr}, child)) out.push_back({t.id, c->id});
       }
@@ -493,9 +510,9 @@ struct BulletWorld::Impl {
   void find_begins(std::vector<BeginEvent>& out) {
     out.clear();
     points_buf.clear();
-    const int n = dispatcher.getNumManifolds();
+    const int n = core->dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
-      const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+      const btPersistentManifold* m = core->dispatcher.getManifoldByIndexInternal(i);
       if (m->getNumContacts() == 0) continue;
       Side s0 = side_of(m->getBody0()), s1 = side_of(m->getBody1());
       if ((!s0.body && !s0.collider) || (!s1.body && !s1.collider)) continue;
@@ -620,7 +637,7 @@ struct BulletWorld::Impl {
     flush_pending();
     rebuild_dirty();
     sync_in(dt);
-    world.stepSimulation(dt, 1, dt);
+    core->world.stepSimulation(dt, 1, dt);
     ++steps;
     sync_out();
     // Handlers may start another step's worth of work (a nested frame in a
@@ -667,13 +684,13 @@ void BulletWorld::remove_body(Rigidbody& body) {
   if (!rec) return;
   for (auto it = m.action_owner.begin(); it != m.action_owner.end();) {
     if (it->first == rec->id) {
-      m.world.removeAction(it->second);
+      m.core->world.removeAction(it->second);
       it = m.action_owner.erase(it);
     } else {
       ++it;
     }
   }
-  if (rec->in_world) m.world.removeRigidBody(rec->body.get());
+  if (rec->in_world) m.core->world.removeRigidBody(rec->body.get());
   rec->in_world = false;
   body.backend().handle = nullptr;
   std::vector<ColliderRec*> orphans = rec->children;
@@ -688,6 +705,7 @@ void BulletWorld::remove_body(Rigidbody& body) {
   }
   m.bodies.erase(id);
   m.rebuild_dirty();
+  m.reset_if_empty();
 }
 
 void BulletWorld::add_collider(Collider& collider) {
@@ -711,6 +729,7 @@ void BulletWorld::remove_collider(Collider& collider) {
   collider.backend_handle = nullptr;
   m.colliders.erase(id);
   if (owner) m.rebuild(*owner);
+  m.reset_if_empty();
 }
 
 int BulletWorld::body_count() const {
@@ -720,7 +739,7 @@ int BulletWorld::collider_count() const {
   return static_cast<int>(impl_->colliders.size() + impl_->pending_colliders.size());
 }
 
-btDiscreteDynamicsWorld& BulletWorld::bullet() { return impl_->world; }
+btDiscreteDynamicsWorld& BulletWorld::bullet() { return impl_->core->world; }
 
 btRigidBody* BulletWorld::bullet_body(const Rigidbody& body) const {
   impl_->flush_pending();
@@ -733,7 +752,7 @@ void BulletWorld::attach_action(const Rigidbody& body, btActionInterface* action
   BodyRec* rec = m.rec_of(body);
   if (!rec || !action) return;
   detach_action(action);
-  m.world.addAction(action);
+  m.core->world.addAction(action);
   m.action_owner.emplace_back(rec->id, action);
 }
 
@@ -747,7 +766,7 @@ void BulletWorld::detach_action(btActionInterface* action) {
   Impl& m = *impl_;
   for (auto it = m.action_owner.begin(); it != m.action_owner.end(); ++it)
     if (it->second == action) {
-      m.world.removeAction(action);
+      m.core->world.removeAction(action);
       m.action_owner.erase(it);
       return;
     }

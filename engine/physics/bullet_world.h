@@ -54,6 +54,8 @@ class BulletWorld final : public PhysicsWorld {
   int collider_count() const override;
 
   // --- for components built on Bullet (the vehicle)
+  // The Bullet world is rebuilt each time it empties (every scene unload):
+  // do not keep references to it, or to bodies, across a scene load.
   btDiscreteDynamicsWorld& bullet();
   // The Bullet body of a registered Rigidbody that has at least one collider;
   // null otherwise. Stable while the Rigidbody stays registered.

@@ -81,3 +81,35 @@ TEST(PhysicsTestScene, BayCountsOneStayPerStepForTheVehicle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replays start a scene again in the same process: the second drive after a
+// reload matches the first bit for bit (no state of the last scene's world
+// leaks into the next).
+TEST(PhysicsTestScene, DriveAfterAReloadMatchesTheFirst) {
+  SceneRun run(1);
+  auto drive = [&] {
+    auto& controls = *run.find("CarControls").get<kit::DrivingControls>();
+    std::vector<float> trace;
+    for (int f = 0; f < 600; ++f) {
+      controls.drive(f < 300 ? 1.0f : 0.3f, f < 150 ? 0.0f : 0.6f, 0.0f);
+      run.h.run_frames(1, 1.0 / 60.0);
+      for (const char* name : {"Jeep", "Prop"}) {
+        const eng::vec3 p = run.find(name).position();
+        trace.insert(trace.end(), {p.x, p.y, p.z});
+      }
+    }
+    return trace;
+  };
+  const auto first = drive();
+  ASSERT_TRUE(run.h.runtime().load_scene(std::string(scenes::kPhysicsTest)));
+  run.h.run_frames(1, 0.02);
+  ASSERT_TRUE(run.h.runtime().load_scene(std::string(scenes::kPhysicsTest)));
+  run.h.run_frames(1, 0.02);
+  const auto second = drive();
+  ASSERT_EQ(first.size(), second.size());
+  for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "value " << i;
+}
+
+}  // namespace
