@@ -91,8 +91,6 @@ struct Panels {
 };
 // `camera_views`: the camera manager whose NextView the settings panel offers (may be null).
 Panels build_panels(eng::Scene& s, eng::Component* camera_views);
-// The loading-screen component's scene list and look, shared with tests.
-void configure_loading(eng::Node& loading_panel);
 
 // --- levels (gameplay_levels.cpp)
 // Fills a vehicle root with its level container and start-point container.

@@ -108,10 +108,8 @@ eng::Button& control(eng::Node& parent, const std::string& name, const std::stri
   return b;
 }
 
-}  // namespace
-
-void configure_loading(eng::Node& loading) {
-  auto& screen = loading.get<kit::LoadingScreen>() ? *loading.get<kit::LoadingScreen>() : loading.add<kit::LoadingScreen>();
+// The loading screen knows the one scene it loads here, with its tips.
+void configure_loading(kit::LoadingScreen& screen) {
   screen.scenes = {kit::LoadingScreen::MakeEntry(
       std::string(state::scenes::kGamePlay), "Get ready to park",
       {"Keep the whole vehicle inside the lines for 6 seconds.", "Brake at a standstill to reverse.",
@@ -120,6 +118,8 @@ void configure_loading(eng::Node& loading) {
   screen.backgroundClip = eng::music::loading_loop();
   screen.finishClip = eng::music::finish_chime();
 }
+
+}  // namespace
 
 Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   Panels out;
@@ -278,7 +278,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   bar.color = kButtonColor;
   screen.progressBar = &bar;
   screen.fade = &loading.add<eng::WidgetGroup>();
-  configure_loading(loading);
+  configure_loading(screen);
 
   // ---------------------------------------------------------------- the controller's fields
   ui.PausePanel = &pause;
