@@ -31,6 +31,15 @@ quat from_bt(const btQuaternion& q) { return quat(q.w(), q.x(), q.y(), q.z()); }
 // two keeps a resting contact from beginning again and again.
 constexpr btScalar kTouchDistance = 0.01f;
 
+// Grows whenever the node or any ancestor changes its local transform
+// (versions only increase), so an unchanged sum means an unchanged pose
+// without computing it.
+std::uint64_t chain_version(const Node& n) {
+  std::uint64_t v = 0;
+  for (const Node* p = &n; p; p = p->parent()) v += p->transform_version();
+  return v;
+}
+
 enum ObjectKind : int { kBodyObject = 1, kStaticObject = 2 };
 
 struct BodyRec;
@@ -46,6 +55,7 @@ struct ColliderRec {
   std::uint64_t trigger_body = 0;  // a trigger's own body (never reported to it); 0 for none
   vec3 last_pos{NAN};
   quat last_rot{1, 0, 0, 0};
+  std::uint64_t last_chain = ~std::uint64_t{0};  // chain_version() when last compared
 };
 
 struct BodyRec {
@@ -58,6 +68,7 @@ struct BodyRec {
   bool shape_dirty = true;
   vec3 last_pos{NAN};
   quat last_rot{1, 0, 0, 0};
+  std::uint64_t last_chain = ~std::uint64_t{0};  // chain_version() when last compared
   vec3 pre_v{0}, pre_w{0};  // velocities before the current step
 };
 
@@ -301,6 +312,7 @@ struct BulletWorld::Impl {
       r.object->setWorldTransform(collider_pose(c));
       r.last_pos = c.node().position();
       r.last_rot = c.node().rotation();
+      r.last_chain = chain_version(c.node());
       core->world.addCollisionObject(r.object.get(), btBroadphaseProxy::StaticFilter,
                                btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
       r.static_in_world = true;
@@ -342,6 +354,7 @@ struct BulletWorld::Impl {
     b.body->setCenterOfMassTransform(node_pose(b.rb->node()));
     b.last_pos = b.rb->node().position();
     b.last_rot = b.rb->node().rotation();
+    b.last_chain = chain_version(b.rb->node());
     apply_settings(b);
     core->world.addRigidBody(b.body.get());
     b.in_world = true;
@@ -389,17 +402,21 @@ struct BulletWorld::Impl {
       Rigidbody& rb = *b.rb;
       btRigidBody& body = *b.body;
       if (rb.backend().settings_dirty) apply_settings(b);
-      const vec3 pos = rb.node().position();
-      const quat rot = rb.node().rotation();
-      if (pos != b.last_pos || rot != b.last_rot) {
-        if (rb.kinematic()) {
-          body.setWorldTransform(node_pose(rb.node()));
-        } else {
-          body.setCenterOfMassTransform(node_pose(rb.node()));
-          body.activate(true);
+      const std::uint64_t chain = chain_version(rb.node());
+      if (chain != b.last_chain) {
+        b.last_chain = chain;
+        const vec3 pos = rb.node().position();
+        const quat rot = rb.node().rotation();
+        if (pos != b.last_pos || rot != b.last_rot) {
+          if (rb.kinematic()) {
+            body.setWorldTransform(node_pose(rb.node()));
+          } else {
+            body.setCenterOfMassTransform(node_pose(rb.node()));
+            body.activate(true);
+          }
+          b.last_pos = pos;
+          b.last_rot = rot;
         }
-        b.last_pos = pos;
-        b.last_rot = rot;
       }
       if (rb.backend().velocity_dirty) {
         rb.backend().velocity_dirty = false;
@@ -432,6 +449,9 @@ struct BulletWorld::Impl {
     for (auto& [id, cp] : colliders) {
       ColliderRec& c = *cp;
       if (!c.object) continue;
+      const std::uint64_t chain = chain_version(c.collider->node());
+      if (chain == c.last_chain) continue;
+      c.last_chain = chain;
       const vec3 pos = c.collider->node().position();
       const quat rot = c.collider->node().rotation();
       if (pos == c.last_pos && rot == c.last_rot) continue;
@@ -454,6 +474,7 @@ struct BulletWorld::Impl {
         rb.node().set_rotation(from_bt(t.getRotation()));
         b.last_pos = rb.node().position();
         b.last_rot = rb.node().rotation();
+        b.last_chain = chain_version(rb.node());
       }
       rb.mirror_motion(from_bt(body.getLinearVelocity()), from_bt(body.getAngularVelocity()));
     }

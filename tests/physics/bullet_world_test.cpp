@@ -331,3 +331,27 @@ TEST(BulletWorld, BadMeshIndicesAreReportedWithTheNode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A static collider follows its node, also when only an ancestor moves.
+TEST(BulletWorld, StaticColliderFollowsAMovedAncestor) {
+  PhysicsWorld w;
+  eng::Node *level = nullptr, *box = nullptr;
+  w.load("T", [&](eng::Scene& s) {
+    level = &s.create("Level");
+    eng::add_box_collider(level->add_child("Platform"), {4.0f, 1.0f, 4.0f}, {0, -0.5f, 0});
+    box = &physics_fixture::box_body(s, "Box", {0, 1.0f, 0});
+  });
+  w.seconds(1.0);
+  EXPECT_NEAR(box->position().y, 0.5f, 0.02f);  // resting on the platform
+  level->set_local_position({50.0f, 0, 0});      // the platform leaves with its level
+  w.seconds(1.0);
+  EXPECT_LT(box->position().y, -2.0f);
+  box->set_position({50.0f, 3.0f, 0});
+  box->get<eng::Rigidbody>()->set_velocity(eng::vec3(0));
+  w.seconds(2.0);
+  EXPECT_NEAR(box->position().y, 0.5f, 0.02f);  // found it again there
+}
+
+}  // namespace
