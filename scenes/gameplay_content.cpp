@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -30,6 +31,17 @@ struct Where {
     throw ContentError(file + ": " + (path.empty() ? "" : path + ": ") + what);
   }
 };
+
+// A misspelt key would silently fall back to a default, so every object may
+// carry only the keys its kind knows.
+void only_keys(const json& obj, std::initializer_list<const char*> keys, const Where& w) {
+  if (!obj.is_object()) w.fail("expected an object");
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    bool known = false;
+    for (const char* k : keys) known = known || it.key() == k;
+    if (!known) w.fail("unknown key '" + it.key() + "'");
+  }
+}
 
 const json& member(const json& obj, const char* key, const Where& w) {
   if (!obj.is_object()) w.fail("expected an object");
@@ -139,12 +151,14 @@ const std::map<std::string, eng::vec3, std::less<>>& prop_table() {
 }
 
 Level read_level(const json& j, const Where& w) {
+  only_keys(j, {"name", "time", "start", "route", "reverse", "bay", "props"}, w);
   Level lv;
   lv.name = j.contains("name") ? text(j, "name", w) : "Level";
   lv.time_limit = number(j, "time", w);
   if (lv.time_limit <= 0) w.at("time").fail("the time limit must be positive");
 
   const json& st = member(j, "start", w);
+  only_keys(st, {"pos", "heading"}, w.at("start"));
   lv.start.pos = point(st, "pos", w.at("start"));
   lv.start.heading = number(st, "heading", w.at("start"));
 
@@ -158,6 +172,7 @@ Level read_level(const json& j, const Where& w) {
   lv.reverse = flag_or(j, "reverse", false, w);
 
   const json& bay = member(j, "bay", w);
+  only_keys(bay, {"pos", "heading", "size"}, w.at("bay"));
   lv.bay.pos = point(bay, "pos", w.at("bay"));
   lv.bay.heading = number(bay, "heading", w.at("bay"));
   lv.bay.size = positive_size(bay, "size", w.at("bay"));
@@ -165,6 +180,7 @@ Level read_level(const json& j, const Where& w) {
   const json& props = array_of(j, "props", w);
   for (std::size_t i = 0; i < props.size(); ++i) {
     Where pw = w.item("prop", i);
+    only_keys(props[i], {"kind", "pos", "heading"}, pw);
     Prop p;
     p.kind = text(props[i], "kind", pw);
     if (!known_prop_kind(p.kind)) pw.at("kind").fail("unknown prop kind '" + p.kind + "'");
@@ -176,6 +192,7 @@ Level read_level(const json& j, const Where& w) {
 }
 
 EnvironmentLayout read_environment(const json& j, const Where& w) {
+  only_keys(j, {"name", "title", "ground", "ground_color", "bounds", "blocks", "decor"}, w);
   EnvironmentLayout e;
   e.name = text(j, "name", w);
   e.title = j.contains("title") ? text(j, "title", w) : e.name;
@@ -187,6 +204,7 @@ EnvironmentLayout read_environment(const json& j, const Where& w) {
   const json& blocks = array_of(j, "blocks", w);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     Where bw = w.item("block", i);
+    only_keys(blocks[i], {"kind", "pos", "size", "height", "heading", "color", "solid"}, bw);
     Block bl;
     bl.kind = text(blocks[i], "kind", bw);
     bl.pos = point(blocks[i], "pos", bw);
@@ -202,6 +220,7 @@ EnvironmentLayout read_environment(const json& j, const Where& w) {
     const json& decor = array_of(j, "decor", w);
     for (std::size_t i = 0; i < decor.size(); ++i) {
       Where dw = w.item("decor", i);
+      only_keys(decor[i], {"kind", "pos", "heading", "spin", "lift"}, dw);
       Decor d;
       d.kind = text(decor[i], "kind", dw);
       d.pos = point(decor[i], "pos", dw);
@@ -215,6 +234,7 @@ EnvironmentLayout read_environment(const json& j, const Where& w) {
 }
 
 VehicleSpec read_vehicle(const json& j, const Where& w) {
+  only_keys(j, {"key", "name", "width", "length", "height", "body", "trim", "paints", "colors"}, w);
   VehicleSpec v;
   v.key = text(j, "key", w);
   v.name = text(j, "name", w);
@@ -228,6 +248,7 @@ VehicleSpec read_vehicle(const json& j, const Where& w) {
     const json& ps = array_of(j, "paints", w);
     for (std::size_t i = 0; i < ps.size(); ++i) {
       Where pw = w.item("paint", i);
+      only_keys(ps[i], {"name", "pattern", "base", "accent"}, pw);
       Paint p;
       p.name = text(ps[i], "name", pw);
       p.pattern = text(ps[i], "pattern", pw);
@@ -268,6 +289,7 @@ std::vector<Level> load_levels(const std::filesystem::path& file) {
   std::string label = label_of(file);
   json j = parse_file(file, label);
   Where w{label, "", false};
+  only_keys(j, {"vehicle", "levels"}, w);
   const json& levels = array_of(j, "levels", w);
   if (levels.size() != kLevelsPerVehicle)
     w.at("levels").fail("expected " + std::to_string(kLevelsPerVehicle) + " levels, found " +

@@ -445,6 +445,8 @@ TEST_F(BrokenContent, EachFaultIsNamedWithFileAndItem) {
        "level 3: start.pos: expected 2 numbers"},
       {"unknown prop", levels_with(R"({"time": 60, )" + start + ", " + bay + R"(, "props": [{"kind": "piano", "pos": [1, 1]}]})"),
        "level 3: prop 1: kind: unknown prop kind 'piano'"},
+      {"misspelt key", levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heding": 90}, )" + bay + R"(, "props": []})"),
+       "level 3: start: unknown key 'heding'"},
       {"heading as text", levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heading": "north"}, )" + bay + R"(, "props": []})"),
        "level 3: start.heading: expected a number"},
   };
