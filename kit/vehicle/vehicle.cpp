@@ -240,11 +240,17 @@ void Vehicle::drive(const DriverInput& in, float dt) {
   const int wheels = vehicle_->getNumWheels();
 
   // Direction: brake at standstill selects reverse, the accelerator forward.
-  if (!reversing_ && in.brake > 0 && in.throttle <= 0 && v <= kStandstill) reversing_ = true;
+  if (!reversing_ && in.brake > 0 && in.throttle <= 0 && v <= kStandstill) {
+    reversing_ = true;
+    gear_ = 1;  // forward again starts in first
+  }
   if (reversing_ && in.throttle > 0 && in.brake <= 0 && v >= -kStandstill) reversing_ = false;
-  float pull = reversing_ ? in.brake : in.throttle;        // engine demand 0..1
-  float brake = reversing_ ? in.throttle : in.brake;       // brake demand 0..1
-  if (!engine_running_) pull = 0, brake = 1;               // parked
+  float pull = reversing_ ? in.brake : in.throttle;   // engine demand 0..1
+  float brake = reversing_ ? in.throttle : in.brake;  // brake demand 0..1
+  if (!engine_running_) {  // parked: held by the brakes
+    pull = 0;
+    brake = 1;
+  }
 
   // Revs from the driven wheels in the current gear.
   int driven = 0;
