@@ -1,9 +1,10 @@
 #pragma once
-// Vehicle: the vehicle physics component; drives a player vehicle on Bullet's raycast vehicle. It
-// sits on the vehicle node (or below it); the nearest Rigidbody on its node
-// or above is the chassis, whose colliders (the body shell, tagged "Player")
-// are the vehicle's shape; at start the chassis takes settings.mass and
-// stops sleeping. Wheels are rays with springs (settings.wheels).
+// Vehicle: the vehicle physics component. It drives a player vehicle on
+// Bullet's raycast vehicle and sits on the vehicle node (or below it); the
+// nearest Rigidbody on its node or above is the chassis, whose colliders (the
+// body shell, tagged "Player") are the vehicle's shape. At start the chassis
+// takes settings.mass and stops sleeping. Wheels are rays with springs
+// (settings.wheels).
 //
 // Driving model (per physics step):
 //   - engine: torque from the curve at the revs the wheels give in the
@@ -21,7 +22,13 @@
 // handbrake and boost whenever controls are connected.
 //
 // Hooks the game relies on:
-//   - crash report on each collision begin (on_collision_begin)
+//   - crash report, at each collision begin, in order: no contact points or
+//     a relative speed not above kMinimumCrashSpeed: nothing; no crash
+//     sounds: nothing; the first contact's vehicle-side collider on the
+//     direct parent of this component's node: nothing; the other object
+//     (Collision::node) tagged "Props": "Crashed" with kCrashDamage to the
+//     object named "UIManager" (none: stop here) and one vibration; then one
+//     crash sound, picked by the seeded generator, as a one-shot at the vehicle
 //   - engine and skid sounds exist only if "Music" read exactly 1 at start
 //   - steer_by_tilt (read continuously) and find_controls (read at start)
 //   - the StartEngine operation, with its one-shot under the same "Music" rule
