@@ -26,7 +26,9 @@ class DrivePanels : public ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     host::reset_process_state();
     eng::Log::instance().set_echo(false);
-    game_ = std::make_unique<host::Host>();
+    host::Options opts;
+    opts.adverts = false;  // a house advert shown on pause would cover the panel
+    game_ = std::make_unique<host::Host>(std::move(opts));
     if (!game_->runtime().has_scene("GamePlay")) GTEST_SKIP() << "no driving scene in this build";
     game_->store().write(state::keys::kVehicle, 1);
     game_->start("GamePlay");
@@ -70,8 +72,9 @@ class DrivePanels : public ::testing::Test {
     const auto* p = box->get<eng::Panel>();
     const eng::vec4 r = p->screen_rect(eng::vec2(static_cast<float>(im.w), static_cast<float>(im.h)));
     const eng::vec4 c = p->color;
-    // What the box looks like over whatever is behind it: near its own colour when nearly opaque.
-    const int tol = static_cast<int>((1.0f - c.a) * 255.0f) + 8;
+    // What the box looks like over the dimmed drive behind it: its own colour,
+    // off by at most its transparency times the brightest dimmed background.
+    const int tol = static_cast<int>((1.0f - c.a) * 0.55f * 255.0f) + 4;
     const auto want = [&](const std::array<int, 3>& px) {
       return near(px, static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255), tol);
     };
