@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
       ->excludes(app.get_option("--headless"));
   app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 or alt+enter switch)");
   auto* scn = app.add_option("--scenario", scenario_file, "Run this scenario script and report its expectations");
+  // Scenarios play headless; a picture at their end needs the runner to lend its game to a window.
+  app.get_option("--screenshot")->excludes(scn);
   app.add_option("--record", record_file, "Record the playthrough as a scenario script to this file");
   app.add_option("--dump-scene", dump_scene, "Print this scene's tree after its set-up, then exit")->excludes(scn);
 
