@@ -96,6 +96,7 @@ GameWindow::~GameWindow() {
   if (im.accel) SDL_SensorClose(im.accel);
   if (im.gl) SDL_GL_DeleteContext(im.gl);
   if (im.window) SDL_DestroyWindow(im.window);
+  set_pointer_canvas({1280.0f, 720.0f});  // headless again
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
@@ -160,6 +161,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, Inp
 bool GameWindow::pump() {
   Impl& im = *impl_;
   InputState& in = *im.input;
+  set_pointer_canvas(im.canvas());
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -238,6 +240,7 @@ bool GameWindow::pump() {
       default: break;
     }
   }
+  set_pointer_canvas(im.canvas());  // a resize or fullscreen switch in this batch
   // Touches: the ones that ended were reported once; drop them now.
   {
     std::vector<Touch> list;

@@ -33,6 +33,13 @@ Widget* hit_test(const Scene& scene, const vec2& canvas, const vec2& point);
 // Interface scale for a canvas: reference pixels (1280x720) to canvas pixels.
 float ui_scale(const vec2& canvas);
 
+// The canvas that InputState's pointer and touch positions are measured in:
+// the window's drawable size in pixels (kept up to date by the window), or
+// the 1280x720 reference canvas when headless. Code that hit-tests the
+// pointer itself passes this to Widget::screen_rect.
+vec2 pointer_canvas();
+void set_pointer_canvas(const vec2& size);
+
 // One primitive of the interface picture.
 struct UiCmd {
   enum class Kind { Rect, Text, Pie } kind = Kind::Rect;
