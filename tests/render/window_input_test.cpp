@@ -152,4 +152,42 @@ TEST_F(WindowInput, AltEnterSwitchesFullscreenWithoutAReturnPress) {
   EXPECT_EQ(window_->fullscreen(), before);
 }
 
+// A virtual game controller stands in for a gamepad: its left stick becomes
+// the tilt and the gamepad's stick, its triggers the gamepad's triggers.
+TEST_F(WindowInput, GamepadSticksAndTriggers) {
+  SDL_VirtualJoystickDesc d{};
+  d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  d.naxes = SDL_CONTROLLER_AXIS_MAX;
+  d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  d.name = "test pad";
+  const int index = SDL_JoystickAttachVirtualEx(&d);
+  if (index < 0) GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
+  window_->pump();  // sees the controller arrive
+  SDL_Joystick* js = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(index));
+  ASSERT_NE(js, nullptr);
+  SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTX, 16384);
+  SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_LEFTY, -32767);
+  SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  // A virtual trigger spans the whole axis range, rest at -32768: this is a light touch inside the dead zone.
+  SDL_JoystickSetVirtualAxis(js, SDL_CONTROLLER_AXIS_TRIGGERLEFT, -31000);
+  SDL_JoystickSetVirtualButton(js, SDL_CONTROLLER_BUTTON_A, 1);
+  SDL_JoystickUpdate();
+  window_->pump();
+  const GamepadState& g = game_->input().gamepad();
+  EXPECT_TRUE(g.connected);
+  EXPECT_NEAR(g.left_stick.x, 0.5f, 0.01f);
+  EXPECT_NEAR(g.left_stick.y, -1.0f, 0.01f);
+  EXPECT_NEAR(g.right_trigger, 1.0f, 0.01f);
+  EXPECT_EQ(g.left_trigger, 0.0f);
+  EXPECT_EQ(g.buttons.count(SDL_CONTROLLER_BUTTON_A), 1u);
+  EXPECT_NEAR(game_->input().tilt().x, 0.5f, 0.01f);  // no accelerometer: the stick tilts
+  // Vibration rumbles the pad (recorded by the device services as well).
+  game_->device().vibrate();
+  EXPECT_EQ(game_->device().vibrations(), 1);
+  SDL_JoystickDetachVirtual(index);
+  window_->pump();
+  EXPECT_FALSE(game_->input().gamepad().connected);
+}
+
 }  // namespace
