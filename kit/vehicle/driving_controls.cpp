@@ -5,6 +5,7 @@
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
 
 namespace kit {
@@ -55,12 +56,13 @@ eng::Widget* DrivingControls::widget(Control c) const {
 
 void DrivingControls::on_update() {
   const eng::InputState& in = runtime().input();
+  const eng::vec2 size = canvas.x > 0 && canvas.y > 0 ? canvas : eng::pointer_canvas();
   for (int i = 0; i < kControls; ++i) {
     const auto c = static_cast<Control>(i);
     eng::Widget* w = widget(c);
     bool on = false;
     if (w && w->active_and_enabled()) {
-      const eng::vec4 r = w->screen_rect(canvas);
+      const eng::vec4 r = w->screen_rect(size);
       auto inside = [&](const eng::vec2& p) { return p.x >= r.x && p.x <= r.z && p.y >= r.y && p.y <= r.w; };
       on = in.pointer_held() && inside(in.pointer());
       for (const eng::Touch& t : in.touches())

@@ -30,7 +30,10 @@ class DrivingControls : public eng::Component {
   eng::Widget* right = nullptr;
   eng::Widget* handbrake = nullptr;
   eng::Widget* boost = nullptr;
-  eng::vec2 canvas{1280.0f, 720.0f};  // pixel size the pointer and touches are measured in
+  // Pixel size the pointer and touches are measured in; zero means the
+  // window's current canvas (eng::pointer_canvas()), so a resized or
+  // fullscreen window still hits the buttons.
+  eng::vec2 canvas{0.0f, 0.0f};
 
   // --- for scripts (the scenario runner's "drive THROTTLE STEER [BRAKE]")
   void set_held(Control c, bool held);
