@@ -317,3 +317,19 @@ TEST(GamePlayScene, WithoutContentTheSceneStartsAndLogs) {
   EXPECT_FALSE(ui->PausePanel->active_self());
   host::reset_process_state();
 }
+
+// The scene is made by code from the content alone: two builds are the same
+// object for object, and their paints are the same bytes.
+TEST(GamePlayScene, EveryBuildIsTheSame) {
+  auto snapshot = [](int vehicle) {
+    Drive d(vehicle, 3);
+    std::vector<std::string> out;
+    d.rt().scene()->visit([&](eng::Node& n) {
+      out.push_back(n.path() + (n.active_in_hierarchy() ? " on" : " off") + " " + std::to_string(n.position().x) + "," +
+                    std::to_string(n.position().z));
+    });
+    for (const auto& t : d.gm().RikshawTexture) out.emplace_back(t->rgba.begin(), t->rgba.end());
+    return out;
+  };
+  for (int v : {0, 2}) EXPECT_EQ(snapshot(v), snapshot(v)) << "vehicle " << v;
+}
