@@ -160,6 +160,19 @@ TEST_P(LevelGeometry, RouteFromStartToBayIsClearAndTimed) {
                                    << o.centre.x << ", " << o.centre.y << ")";
   }
 
+  // The follow camera (behind the vehicle by its type's distance, at its
+  // height) stays outside walls and buildings at the start and in the bay.
+  const float cam_distance[] = {7.5f, 7.0f, 9.0f}, cam_height[] = {5.0f, 4.0f, 3.5f};
+  for (auto [at, h] : {std::pair{lv.start.pos, lv.start.heading}, std::pair{lv.bay.pos, lv.bay.heading}}) {
+    eng::vec2 cam = at - forward_of(h) * cam_distance[vi];
+    for (const auto& b : env.blocks) {
+      if (!b.solid || b.height < cam_height[vi]) continue;
+      Rect r{b.pos, b.size * 0.5f, b.heading};
+      EXPECT_FALSE(overlap(r, Rect{cam, eng::vec2(0.3f), 0})) << "the camera is inside a " << b.kind << " at (" << cam.x
+                                                               << ", " << cam.y << ")";
+    }
+  }
+
   // The bay is entered along its own heading: forwards on the last leg, or
   // backwards (facing the bay's heading, moving against it) on a reverse level.
   eng::vec2 from = lv.route.empty() ? lv.start.pos : lv.route.back();
