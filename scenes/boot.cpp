@@ -35,11 +35,4 @@ void build_boot(eng::Scene& s) {
   s.create("Loading").add<state::loading>();
 }
 
-void build_main_menu_placeholder(eng::Scene& s) {
-  auto& cam = s.create("Main Camera");
-  cam.add<eng::Camera>().clear_color = eng::vec4(0.12f, 0.20f, 0.30f, 1.0f);
-  auto& canvas = s.create("Canvas");
-  full_text(canvas.add_child("Title"), "Main Menu", 64, {0, 0.4f}, {1, 0.6f});
-}
-
 }  // namespace scenes
