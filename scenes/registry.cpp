@@ -9,8 +9,8 @@ namespace scenes {
 
 void register_all(eng::Runtime& rt) {
   rt.register_scene(std::string(state::scenes::kBoot), build_boot);
-  // Stands in for the menu until the front end exists: a page with the
-  // title, so that the boot scene has somewhere to go.
+  // Stands in for the menu until the front end exists: one page to pick a
+  // vehicle, an open level and a mode (scenes/drive_chooser.h).
   rt.register_scene(std::string(state::scenes::kMainMenu), build_main_menu_placeholder);
   scenario::register_test_scenes(rt);  // "ScenarioTest", the scenario runner's own fixture
   rt.register_scene(std::string(kPhysicsTest), build_physics_test);
