@@ -14,46 +14,21 @@
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
+#include "common/test_world.h"
 #include "kit/adverts/advert_log.h"
 #include "state/flags.h"
 
 namespace drive_fixture {
 
-struct World {
-  eng::MemoryStore store;
-  eng::InputState input;
-  eng::AudioSystem audio;
-  eng::DeviceServices device;
-  std::unique_ptr<eng::Runtime> rt;
-
+struct World : test_world::TestWorld {
   World() {
-    eng::Services s;
-    s.store = &store;
-    s.input = &input;
-    s.audio = &audio;
-    s.device = &device;
-    rt = std::make_unique<eng::Runtime>(s);
     state::reset_flags();
-    eng::Log::instance().set_echo(false);
-    eng::Log::instance().clear();
     kit::advert_calls().reset();
     kit::set_adverts_allowed(true);
   }
-  ~World() {
+  ~World() override {
     rt.reset();
     state::reset_flags();
-  }
-  void load(const std::string& name, std::function<void(eng::Scene&)> build) {
-    rt->register_scene(name, std::move(build));
-    rt->load_scene(name);
-  }
-  void frames(int n, double dt = 1.0 / 60.0) {
-    for (int i = 0; i < n; ++i) rt->frame(dt);
-  }
-  // Frames until `seconds` of real time have passed.
-  void run_for(double seconds, double dt = 1.0 / 60.0) {
-    const double end = rt->real_time() + seconds - 1e-9;
-    while (rt->real_time() < end) rt->frame(dt);
   }
   eng::Node* find(const std::string& name) const { return rt->find(name); }
 };

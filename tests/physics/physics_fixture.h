@@ -15,34 +15,17 @@
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/store/settings_store.h"
+#include "common/test_world.h"
 
 namespace physics_fixture {
 
-struct PhysicsWorld {
-  eng::MemoryStore store;
-  eng::InputState input;
-  eng::AudioSystem audio;
-  eng::DeviceServices device;
+// The Bullet world is a base so that it outlives the runtime that steps it.
+struct BulletHolder {
   eng::BulletWorld world;
-  std::unique_ptr<eng::Runtime> rt;
+};
 
-  PhysicsWorld() {
-    eng::Services s;
-    s.store = &store;
-    s.input = &input;
-    s.audio = &audio;
-    s.device = &device;
-    s.physics = &world;
-    rt = std::make_unique<eng::Runtime>(s);
-    eng::Log::instance().set_echo(false);
-    eng::Log::instance().clear();
-  }
-  ~PhysicsWorld() { rt.reset(); }
-
-  void load(const std::string& name, std::function<void(eng::Scene&)> build) {
-    rt->register_scene(name, std::move(build));
-    rt->load_scene(name);
-  }
+struct PhysicsWorld : BulletHolder, test_world::TestWorld {
+  PhysicsWorld() : test_world::TestWorld(&world) {}
   // Runs n frames of exactly one physics step each.
   void steps(int n) {
     for (int i = 0; i < n; ++i) rt->frame(eng::Runtime::kFixedStep);

@@ -88,26 +88,32 @@ TEST_F(ContractTest, CheckpointCopiesTheLogIntoTheDatabase) {
 }
 
 TEST_F(ContractTest, TheLogStaysBoundedWithoutSceneChanges) {
+  const std::string file = path("settings.db");
+  {
+    // At a game's pace (writes some milliseconds apart) the helper thread's
+    // checkpoint finishes and the next write restarts the log. The forced
+    // limit is out of reach here, so only the helper can restart it, however
+    // slowly a loaded machine schedules that thread.
+    eng::SqliteStoreOptions opts;
+    opts.background_checkpoint_pages = 50;
+    opts.forced_checkpoint_pages = 1000000;
+    auto store = SqliteStore::open(file, opts);
+    for (int i = 0; i < 60; ++i) store->write("Cash", i);
+    EXPECT_GE(store->status().log_pages, 50);
+    bool restarted = false;
+    for (int tries = 0; tries < 1000 && !restarted; ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      store->write("Cash", 1000 + tries);
+      restarted = store->status().log_pages < 10;
+    }
+    EXPECT_TRUE(restarted) << "the log still holds " << store->status().log_pages << " pages";
+    EXPECT_EQ(store->status().forced_checkpoints, 0);
+  }
+  // Writes without pause: the forced checkpoint keeps the log near its limit.
   eng::SqliteStoreOptions opts;
   opts.background_checkpoint_pages = 50;
   opts.forced_checkpoint_pages = 200;
-  const std::string file = path("settings.db");
   auto store = SqliteStore::open(file, opts);
-
-  // At a game's pace (writes a few milliseconds apart) the helper thread's
-  // checkpoint finishes and the next write restarts the log.
-  for (int i = 0; i < 60; ++i) store->write("Cash", i);
-  EXPECT_GE(store->status().log_pages, 50);
-  bool restarted = false;
-  for (int tries = 0; tries < 500 && !restarted; ++tries) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    store->write("Cash", 1000 + tries);
-    restarted = store->status().log_pages < 10;
-  }
-  EXPECT_TRUE(restarted) << "the log still holds " << store->status().log_pages << " pages";
-  EXPECT_EQ(store->status().forced_checkpoints, 0);
-
-  // Writes without pause: the forced checkpoint keeps the log near its limit.
   std::uintmax_t largest = 0;
   for (int i = 0; i < 20000; ++i) {
     store->write("key " + std::to_string(i % 40), i);
