@@ -47,7 +47,13 @@ TEST(SdlAudio, APlayingSourceReachesTheDevice) {
     SdlAudioBackend backend;
     ASSERT_TRUE(backend.has_device());
     backend.update({src}, vec3(0), quat(1, 0, 0, 0));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The device thread writes its buffers when it is scheduled; wait until
+    // enough has arrived (a loaded machine may take a while), not a fixed time.
+    for (int i = 0; i < 500; ++i) {
+      std::error_code ec;
+      if (std::filesystem::file_size(file, ec) >= sizeof(float) * 2 * 4096 && !ec) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
