@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/physics/rigidbody.h"
 #include "host/host.h"
+#include "scenes/gameplay.h"
 #include "scenes/gameplay_content.h"
 #include "state/flags.h"
 #include "state/keys.h"
@@ -108,6 +109,105 @@ Sweep sweep(const c::Level& lv) {
   return s;
 }
 
+// ---------------------------------------------------------------- the view
+// The scenery as the follow camera meets it: solid blocks, props and the
+// decor (trees, lamps, signs, fans, signals, dock lights) as boxes, upright
+// cylinders and spheres, sized as the scene builds them.
+struct Solid {
+  enum Kind { kBox, kCylinder, kSphere } kind;
+  std::string what;
+  Rect plan;             // box: the plan rectangle; others: the centre
+  float radius = 0;      // cylinder and sphere
+  float y0 = 0, y1 = 0;  // box and cylinder: bottom and top; sphere: the centre at y0
+
+  bool contains(eng::vec3 p, float margin) const {
+    const eng::vec2 d{p.x - plan.centre.x, p.z - plan.centre.y};
+    switch (kind) {
+      case kSphere: return glm::length(eng::vec3(d.x, p.y - y0, d.y)) <= radius + margin;
+      case kCylinder: return glm::length(d) <= radius + margin && p.y >= y0 - margin && p.y <= y1 + margin;
+      case kBox: {
+        const eng::vec2 f = forward_of(plan.heading), r{f.y, -f.x};
+        return std::abs(glm::dot(d, r)) <= plan.half.x + margin && std::abs(glm::dot(d, f)) <= plan.half.y + margin &&
+               p.y >= y0 - margin && p.y <= y1 + margin;
+      }
+    }
+    return false;
+  }
+};
+
+std::vector<Solid> scenery(const c::EnvironmentLayout& env, const c::Level* lv) {
+  std::vector<Solid> out;
+  auto box = [&](std::string what, eng::vec2 at, eng::vec2 size, float heading, float y0, float y1) {
+    out.push_back({Solid::kBox, std::move(what), {at, size * 0.5f, heading}, 0, y0, y1});
+  };
+  auto cylinder = [&](std::string what, eng::vec2 at, float r, float y0, float y1) {
+    out.push_back({Solid::kCylinder, std::move(what), {at, {}, 0}, r, y0, y1});
+  };
+  auto sphere = [&](std::string what, eng::vec2 at, float r, float y) {
+    out.push_back({Solid::kSphere, std::move(what), {at, {}, 0}, r, y, y});
+  };
+  for (const auto& b : env.blocks)
+    if (b.solid) {
+      const bool awning = b.kind == "stall";  // a stall's awning reaches out over its front and a little higher
+      box(b.kind, b.pos, b.size + (awning ? eng::vec2(0.6f, 1.2f) : eng::vec2(0)), b.heading, 0,
+          b.height + (awning ? 0.25f : 0.0f));
+    }
+  if (lv)
+    for (const auto& p : lv->props) {
+      const eng::vec3 e = c::prop_extent(p.kind);
+      box(p.kind, p.pos, {e.x, e.y}, p.heading, 0, e.z);
+    }
+  for (const auto& d : env.decor) {
+    const std::string what = d.kind + " at (" + std::to_string(d.pos.x) + ", " + std::to_string(d.pos.y) + ")";
+    if (d.kind == "tree") {
+      cylinder(what, d.pos, 0.25f, 0, 3.2f);
+      sphere(what, d.pos, 1.8f, 4.4f);
+    } else if (d.kind == "lamp") {
+      cylinder(what, d.pos, 0.15f, 0, 6.0f);
+      box(what, d.pos + forward_of(d.heading) * 0.8f, {0.5f, 1.2f}, d.heading, 5.85f, 6.15f);
+    } else if (d.kind == "sign") {  // the board turns: the circle it sweeps
+      const float lift = d.lift > 0 ? d.lift : 4.0f;
+      if (d.lift <= 0) cylinder(what, d.pos, 0.15f, 0, lift);
+      cylinder(what, d.pos, 1.55f, lift + 0.2f, lift + 1.8f);
+    } else if (d.kind == "fan") {
+      sphere(what, d.pos, 1.2f, d.lift > 0 ? d.lift : 6.0f);
+    } else if (d.kind == "signal" || d.kind == "dock_light") {
+      const float h = d.kind == "signal" ? 3.2f : 4.5f;
+      cylinder(what, d.pos, 0.1f, 0, h);
+      sphere(what, d.pos, 0.25f, h + 0.2f);
+    }
+  }
+  return out;
+}
+
+// The follow camera's place for a vehicle of type `vi` standing at `at`
+// facing `heading` (behind it by its type's distance, at its height above the
+// vehicle's origin), and the middle of the vehicle's body it looks at.
+struct View {
+  eng::vec3 camera, vehicle;
+};
+View follow_view(int vi, eng::vec2 at, float heading) {
+  const float distance[] = {7.5f, 7.0f, 9.0f}, height[] = {5.0f, 4.0f, 3.5f};
+  const float ride = scenes::gameplay::spawn_height(vi);
+  const eng::vec2 cam = at - forward_of(heading) * distance[vi];
+  return {{cam.x, ride + height[vi], cam.y}, {at.x, ride + 0.5f, at.y}};
+}
+
+// Empty when the camera stands clear of every solid (30 cm for its near
+// plane) and sees the vehicle's body past them (40 cm to spare around the
+// line of sight); else what is in the way.
+std::string blocked_view(const View& v, const std::vector<Solid>& solids) {
+  for (const Solid& s : solids)
+    if (s.contains(v.camera, 0.3f)) return "the camera is inside the " + s.what;
+  const float len = glm::distance(v.camera, v.vehicle);
+  for (float d = 0; d < len; d += 0.05f) {
+    const eng::vec3 p = glm::mix(v.camera, v.vehicle, d / len);
+    for (const Solid& s : solids)
+      if (s.contains(p, 0.4f)) return "the " + s.what + " stands between the camera and the vehicle";
+  }
+  return {};
+}
+
 struct Case {
   int vehicle;
   int level;
@@ -160,18 +260,11 @@ TEST_P(LevelGeometry, RouteFromStartToBayIsClearAndTimed) {
                                    << o.centre.x << ", " << o.centre.y << ")";
   }
 
-  // The follow camera (behind the vehicle by its type's distance, at its
-  // height) stays outside walls and buildings at the start and in the bay.
-  const float cam_distance[] = {7.5f, 7.0f, 9.0f}, cam_height[] = {5.0f, 4.0f, 3.5f};
-  for (auto [at, h] : {std::pair{lv.start.pos, lv.start.heading}, std::pair{lv.bay.pos, lv.bay.heading}}) {
-    eng::vec2 cam = at - forward_of(h) * cam_distance[vi];
-    for (const auto& b : env.blocks) {
-      if (!b.solid || b.height < cam_height[vi]) continue;
-      Rect r{b.pos, b.size * 0.5f, b.heading};
-      EXPECT_FALSE(overlap(r, Rect{cam, eng::vec2(0.3f), 0})) << "the camera is inside a " << b.kind << " at (" << cam.x
-                                                               << ", " << cam.y << ")";
-    }
-  }
+  // The follow camera stands clear of the scenery (walls, buildings, trees,
+  // lamps, signs, props) and sees the vehicle past it, at the start and in the bay.
+  const auto solids = scenery(env, &lv);
+  EXPECT_EQ(blocked_view(follow_view(vi, lv.start.pos, lv.start.heading), solids), "") << "at the start";
+  EXPECT_EQ(blocked_view(follow_view(vi, lv.bay.pos, lv.bay.heading), solids), "") << "in the bay";
 
   // The bay is entered along its own heading: forwards on the last leg, or
   // backwards (facing the bay's heading, moving against it) on a reverse level.
@@ -191,6 +284,38 @@ TEST_P(LevelGeometry, RouteFromStartToBayIsClearAndTimed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelGeometry, testing::ValuesIn(all_cases()), case_name);
+
+// The view check itself: what stands in the way, and what does not.
+TEST(FollowView, SceneryInTheWayIsFoundAndSceneryBesideItIsNot) {
+  struct Row {
+    const char* what;
+    eng::vec2 tree;
+    bool blocked;
+  };
+  const Row rows[] = {
+      {"a crown on the line of sight", {0, -5}, true},
+      {"a crown round the camera", {0, -7.5f}, true},
+      {"a tree beside the road", {5, -5}, false},
+      {"a tree ahead of the vehicle", {0, 6}, false},
+  };
+  for (const Row& r : rows) {
+    c::EnvironmentLayout env;
+    env.decor.push_back({"tree", r.tree, 0, 0, 0});
+    EXPECT_EQ(blocked_view(follow_view(0, {0, 0}, 0), scenery(env, nullptr)).empty(), !r.blocked) << r.what;
+  }
+  c::EnvironmentLayout walled;  // a wall lower than the camera but across the line of sight
+  walled.blocks.push_back({"wall", {0, -4}, {10, 0.5f}, 3, 0, eng::vec4(1), true});
+  EXPECT_NE(blocked_view(follow_view(2, {0, 0}, 0), scenery(walled, nullptr)), "");
+}
+
+// A drive opened without a mode (straight into the scene) leaves the vehicle
+// where the scene builds it: the origin of the city, facing +z. That view is
+// clear too.
+TEST(FollowView, TheVehicleOwnSpotInTheCityIsInView) {
+  const auto& city = content().environments[0];
+  for (int vi = 0; vi < c::kVehicleTypes; ++vi)
+    EXPECT_EQ(blocked_view(follow_view(vi, {0, 0}, 0), scenery(city, nullptr)), "") << "vehicle type " << vi;
+}
 
 // Played in the real scene with the real physics: the vehicle stands on the
 // level's start point, and put in the level's bay it completes the level in
