@@ -6,7 +6,10 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 #include "engine/audio/sdl_audio.h"
@@ -23,6 +26,39 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
+
+// Plays a scenario (headless, as always), then lends the runner's game to a
+// window that draws the state the script left once and writes it as a PNG.
+// The exit code is the scenario's; a picture that cannot be taken makes a
+// passing run exit 1.
+int scenario_with_screenshot(const std::string& file, scenario::Options so, const std::string& png) {
+  std::ifstream in(file, std::ios::binary);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec) || !in) {
+    std::fprintf(stderr, "%s: error: cannot read the scenario file\n", file.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  scenario::Runner runner(std::move(so), std::cout, std::cerr);
+  const int code = runner.run(text.str(), file).exit_code;
+  host::Host& game = runner.host();
+  eng::GameWindow::Config wc;
+  wc.vsync = false;
+  std::string err;
+  auto window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
+  if (!window) {
+    std::fprintf(stderr, "parking: --screenshot %s: no window to take it from (%s)\n", png.c_str(), err.c_str());
+    return code == 0 ? 1 : code;
+  }
+  window->render();
+  if (!eng::take_screenshot(png, &err)) {
+    std::fprintf(stderr, "parking: %s\n", err.c_str());
+    return code == 0 ? 1 : code;
+  }
+  window->present(false);
+  return code;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,11 +86,11 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", screenshot, "After the last frame, write a PNG of the window to this file")
       ->excludes(app.get_option("--headless"));
   app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 or alt+enter switch)");
-  auto* scn = app.add_option("--scenario", scenario_file, "Run this scenario script and report its expectations");
-  // Scenarios play headless; a picture at their end needs the runner to lend its game to a window.
-  app.get_option("--screenshot")->excludes(scn);
+  app.add_option("--scenario", scenario_file,
+                 "Run this scenario script and report its expectations (with --screenshot: then draw its last frame)");
   app.add_option("--record", record_file, "Record the playthrough as a scenario script to this file");
-  app.add_option("--dump-scene", dump_scene, "Print this scene's tree after its set-up, then exit")->excludes(scn);
+  app.add_option("--dump-scene", dump_scene, "Print this scene's tree after its set-up, then exit")
+      ->excludes(app.get_option("--scenario"));
 
   try {
     app.parse(argc, argv);
@@ -80,7 +116,8 @@ int main(int argc, char** argv) {
     so.settings_path = settings_path;
     so.recorder = recorder.get();
     so.adverts = !no_adverts;
-    return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr).exit_code;
+    if (!screenshot) return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr).exit_code;
+    return scenario_with_screenshot(*scenario_file, std::move(so), *screenshot);
   }
 
   if (dump_scene) {
