@@ -63,11 +63,6 @@ TEST(DrivePicture, EachVehicleTypeDrivesAndShowsItsPaint) {
     window->render();
     const std::string path = (fs::temp_directory_path() / ("parking-drive-" + std::to_string(getpid()) + ".png")).string();
     ASSERT_TRUE(window->screenshot(path, &err)) << err;
-    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
-      std::error_code ec;
-      fs::copy_file(path, fs::path(keep) / (std::string("drive-") + names[type] + ".png"),
-                    fs::copy_options::overwrite_existing, ec);
-    }
     const Image im = load(path);
     fs::remove(path);
     ASSERT_FALSE(im.px.empty());

@@ -50,15 +50,11 @@ class DrivePanels : public ::testing::Test {
       window_->present(false);
     }
   }
-  Image picture(const std::string& keep_as) {
+  Image picture() {
     window_->render();
     const std::string path = (fs::temp_directory_path() / ("parking-panel-" + std::to_string(getpid()) + ".png")).string();
     std::string err;
     EXPECT_TRUE(window_->screenshot(path, &err)) << err;
-    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
-      std::error_code ec;
-      fs::copy_file(path, fs::path(keep) / keep_as, fs::copy_options::overwrite_existing, ec);
-    }
     Image im = load(path);
     fs::remove(path);
     return im;
@@ -92,7 +88,7 @@ TEST_F(DrivePanels, PausePanel) {
   ASSERT_NE(ui, nullptr);
   game_->runtime().send(*ui, "Pause");
   frames(5);
-  const Image im = picture("drive-pause.png");
+  const Image im = picture();
   ASSERT_FALSE(im.px.empty());
   EXPECT_GT(im.distinct_colours(), 20u);
   expect_box_drawn(im, "PausePanel");
@@ -103,7 +99,7 @@ TEST_F(DrivePanels, CrashPanel) {
   ASSERT_NE(ui, nullptr);
   for (int i = 0; i < 3; ++i) game_->runtime().send(*ui, "Crashed", 35);
   frames(5);
-  const Image im = picture("drive-crash.png");
+  const Image im = picture();
   ASSERT_FALSE(im.px.empty());
   expect_box_drawn(im, "CrashPanel");
 }
