@@ -57,16 +57,8 @@ class GamePlayPictures : public ::testing::Test {
   Image shoot(const std::string& name) {
     const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
     const std::string png = (dir_ / (name + ".png")).string();
-    const std::string cmd = "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy " + PARKING_BINARY +
-                            " --scenario " + script + " --screenshot " + png + " --no-adverts 2>&1";
-    std::string output;
-    FILE* p = popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (!p) return {};
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) output += buf.data();
-    const int status = pclose(p);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    const auto [code, output] = parking("--scenario " + script + " --screenshot " + png + " --no-adverts");
+    EXPECT_EQ(code, 0) << output;
     if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
       std::error_code ec;
       fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
@@ -84,6 +76,19 @@ class GamePlayPictures : public ::testing::Test {
     runner_ = std::make_unique<scenario::Runner>(std::move(so), log_, log_);
     EXPECT_EQ(runner_->run(text.str(), script).exit_code, 0) << log_.str();
     return im;
+  }
+
+  // Runs the executable on the virtual display: its exit code and output.
+  static std::pair<int, std::string> parking(const std::string& args) {
+    const std::string cmd =
+        "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy " + PARKING_BINARY + " " + args + " 2>&1";
+    std::string output;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return {-1, "cannot run " + cmd};
+    std::array<char, 4096> buf{};
+    while (std::fgets(buf.data(), buf.size(), p)) output += buf.data();
+    const int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
   }
 
   eng::Runtime& rt() { return runner_->host().runtime(); }
@@ -208,6 +213,39 @@ TEST_F(GamePlayPictures, CrashDamageShowsTheCrashPanelOverTheDrive) {
   ASSERT_FALSE(im.px.empty());
   EXPECT_GT(im.distinct_colours(), 20u);
   expect_box_drawn(im, "CrashPanel");
+}
+
+// The picture after a scenario does not hide the scenario's outcome: a failed
+// expectation still exits 1 (with its picture), a script error 2, and a
+// picture that cannot be written makes a passing run fail, naming the file.
+TEST_F(GamePlayPictures, AScenarioPictureKeepsTheScenarioExitCode) {
+  struct Row {
+    const char* what;
+    const char* script;
+    const char* png;  // in the test's folder, or a path of its own
+    int code;
+    bool written;
+    const char* says;
+  };
+  const Row rows[] = {
+      {"a failed expectation", "frames 2\nexpect scene Nowhere\n", "a.png", 1, true, "FAILED"},
+      {"a script error", "frames 2\nclick Nothing\n", "b.png", 2, true, "error"},
+      {"an unwritable picture", "frames 2\nexpect scene Boot\n", "/nonexistent-dir/c.png", 1, false, "/nonexistent-dir/c.png"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const fs::path script = dir_ / "s.scn";
+    std::ofstream(script) << r.script;
+    const std::string png = r.png[0] == '/' ? std::string(r.png) : (dir_ / r.png).string();
+    const auto [code, output] = parking("--scenario " + script.string() + " --screenshot " + png);
+    EXPECT_EQ(code, r.code) << output;
+    EXPECT_EQ(fs::exists(png), r.written) << output;
+    EXPECT_NE(output.find(r.says), std::string::npos) << output;
+  }
+  // A scenario picture needs a window: headless is refused.
+  const auto [code, output] = parking("--headless --scenario x.scn --screenshot " + (dir_ / "d.png").string());
+  EXPECT_NE(code, 0);
+  EXPECT_NE(output.find("--screenshot"), std::string::npos) << output;
 }
 
 }  // namespace
