@@ -21,13 +21,6 @@ using eng::vec2;
 using eng::vec3;
 using eng::vec4;
 
-eng::MeshRenderer& draw(eng::Node& n, eng::MeshRef mesh, eng::MaterialRef mat) {
-  auto& r = n.add<eng::MeshRenderer>();
-  r.mesh = std::move(mesh);
-  r.set_shared_materials({std::move(mat)});
-  return r;
-}
-
 eng::Node& placed(eng::Node& parent, std::string name, vec2 pos, float y, float heading) {
   auto& n = parent.add_child(std::move(name));
   n.set_local_position({pos.x, y, pos.y});
@@ -56,7 +49,7 @@ void block(eng::Node& root, const content::Block& b, int index) {
     tex = prim::noise(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
   else if (b.kind == "crates")
     tex = prim::stripes(b.color, b.color * 0.75f + vec4(0, 0, 0, 0.25f), 64, 6, true);
-  draw(body, prim::box(size), eng::make_material(b.kind, vec4(1), tex));
+  eng::add_mesh_renderer(body, prim::box(size), eng::make_material(b.kind, vec4(1), tex));
   if (b.solid) eng::add_box_collider(n, size, {0, b.height * 0.5f, 0});
 
   if (b.kind == "stall") {
@@ -64,7 +57,7 @@ void block(eng::Node& root, const content::Block& b, int index) {
     auto& awning = n.add_child("Awning");
     awning.set_local_position({0, b.height + 0.15f, 0});
     awning.set_local_euler({0, 0, 0});
-    draw(awning, prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
+    eng::add_mesh_renderer(awning, prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
          eng::make_material("awning", vec4(1), prim::stripes(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
   }
 }
@@ -73,7 +66,7 @@ void block(eng::Node& root, const content::Block& b, int index) {
 void surface(eng::Node& root, const content::Block& b, int index) {
   auto& n = placed(root, capitalised(b.kind) + " " + std::to_string(index + 1), b.pos, 0.01f, b.heading);
   float repeat = std::max(b.size.x, b.size.y) / 8.0f;
-  draw(n, prim::plane(b.size, 1, repeat), eng::make_material(b.kind, b.color, prim::asphalt(128, 7)));
+  eng::add_mesh_renderer(n, prim::plane(b.size, 1, repeat), eng::make_material(b.kind, b.color, prim::asphalt(128, 7)));
 }
 
 // Dashed lane markings along the centre of the city's ring road.
@@ -87,19 +80,19 @@ void ring_markings(eng::Node& root) {
       vec2 p = side == 0 ? vec2(a, -34) : side == 1 ? vec2(a, 34) : side == 2 ? vec2(-34, a) : vec2(34, a);
       if (std::abs(a) > 30) continue;  // keep the corners clear
       auto& d = placed(marks, "Dash " + std::to_string(++k), p, 0.02f, side < 2 ? 90.0f : 0.0f);
-      draw(d, dash, paint);
+      eng::add_mesh_renderer(d, dash, paint);
     }
   }
 }
 
 void lamp(eng::Node& root, const content::Decor& d, int index) {
   auto& n = placed(root, "Lamp " + std::to_string(index), d.pos, 0, d.heading);
-  draw(n.add_child("Pole"), prim::cylinder(0.12f, 6.0f, 8), eng::make_material("lamp pole", {0.25f, 0.27f, 0.30f, 1}))
+  eng::add_mesh_renderer(n.add_child("Pole"), prim::cylinder(0.12f, 6.0f, 8), eng::make_material("lamp pole", {0.25f, 0.27f, 0.30f, 1}))
       .node()
       .set_local_position({0, 3.0f, 0});
   auto& head = n.add_child("Lamp head");
   head.set_local_position({0, 6.0f, 0.8f});
-  draw(head, prim::box({0.5f, 0.25f, 1.2f}), eng::make_material("lamp glass", {1.0f, 0.95f, 0.75f, 1}));
+  eng::add_mesh_renderer(head, prim::box({0.5f, 0.25f, 1.2f}), eng::make_material("lamp glass", {1.0f, 0.95f, 0.75f, 1}));
   auto& light = head.add<eng::Light>();
   light.color = {1.0f, 0.92f, 0.7f, 1};
   light.range = 14;
@@ -109,10 +102,10 @@ void lamp(eng::Node& root, const content::Decor& d, int index) {
 
 void tree(eng::Node& root, const content::Decor& d, int index) {
   auto& n = placed(root, "Tree " + std::to_string(index), d.pos, 0.2f, d.heading);
-  draw(n.add_child("Trunk"), prim::cylinder(0.25f, 3.0f, 8), eng::make_material("bark", {0.40f, 0.28f, 0.18f, 1}))
+  eng::add_mesh_renderer(n.add_child("Trunk"), prim::cylinder(0.25f, 3.0f, 8), eng::make_material("bark", {0.40f, 0.28f, 0.18f, 1}))
       .node()
       .set_local_position({0, 1.5f, 0});
-  draw(n.add_child("Crown"), prim::sphere(1.8f, 8, 12), eng::make_material("leaves", {0.20f, 0.50f, 0.22f, 1}))
+  eng::add_mesh_renderer(n.add_child("Crown"), prim::sphere(1.8f, 8, 12), eng::make_material("leaves", {0.20f, 0.50f, 0.22f, 1}))
       .node()
       .set_local_position({0, 4.2f, 0});
 }
@@ -123,7 +116,7 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
   float lift = d.lift > 0 ? d.lift : 4.0f;
   auto& n = placed(root, "Sign " + std::to_string(index), d.pos, 0, d.heading);
   if (d.lift <= 0)
-    draw(n.add_child("Pole"), prim::cylinder(0.15f, lift, 8), eng::make_material("sign pole", {0.3f, 0.3f, 0.32f, 1}))
+    eng::add_mesh_renderer(n.add_child("Pole"), prim::cylinder(0.15f, lift, 8), eng::make_material("sign pole", {0.3f, 0.3f, 0.32f, 1}))
         .node()
         .set_local_position({0, lift * 0.5f, 0});
   auto& spin = n.add_child("rotation");
@@ -132,7 +125,7 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
   spin.add<driving::rotation>().Speed = d.spin;
   auto& board = spin.add_child("Board");
   board.set_local_euler({90, 0, 0});
-  draw(board, prim::box({3.0f, 1.6f, 0.2f}),
+  eng::add_mesh_renderer(board, prim::box({3.0f, 1.6f, 0.2f}),
        eng::make_material("sign board", vec4(1), prim::checker({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
 }
 
@@ -140,7 +133,7 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
 void fan(eng::Node& root, const content::Decor& d, int index) {
   float lift = d.lift > 0 ? d.lift : 6.0f;
   auto& n = placed(root, "Fan " + std::to_string(index), d.pos, lift, d.heading);
-  draw(n, prim::cylinder(0.9f, 0.3f, 16), eng::make_material("fan housing", {0.35f, 0.37f, 0.40f, 1}))
+  eng::add_mesh_renderer(n, prim::cylinder(0.9f, 0.3f, 16), eng::make_material("fan housing", {0.35f, 0.37f, 0.40f, 1}))
       .node()
       .set_local_euler({90, d.heading, 0});
   auto& blades = n.add_child("rotation");
@@ -153,19 +146,19 @@ void fan(eng::Node& root, const content::Decor& d, int index) {
     blade.set_local_euler({0, 0, 120.0f * static_cast<float>(i)});
     auto& part = blade.add_child("Shape");
     part.set_local_position({0, 0.42f, -0.2f});
-    draw(part, prim::box({0.22f, 0.75f, 0.04f}), mat);
+    eng::add_mesh_renderer(part, prim::box({0.22f, 0.75f, 0.04f}), mat);
   }
 }
 
 // A warning beacon: its lamp and light pulse between red and amber.
 void beacon(eng::Node& root, const content::Decor& d, int index, const char* what, float height) {
   auto& n = placed(root, std::string(what) + " " + std::to_string(index), d.pos, 0, d.heading);
-  draw(n.add_child("Post"), prim::cylinder(0.1f, height, 8), eng::make_material("post", {0.2f, 0.2f, 0.22f, 1}))
+  eng::add_mesh_renderer(n.add_child("Post"), prim::cylinder(0.1f, height, 8), eng::make_material("post", {0.2f, 0.2f, 0.22f, 1}))
       .node()
       .set_local_position({0, height * 0.5f, 0});
   auto& lampn = n.add_child("flasher");
   lampn.set_local_position({0, height + 0.2f, 0});
-  draw(lampn, prim::sphere(0.25f, 8, 12), eng::make_material("beacon", driving::flasher::kRed));
+  eng::add_mesh_renderer(lampn, prim::sphere(0.25f, 8, 12), eng::make_material("beacon", driving::flasher::kRed));
   auto& light = lampn.add<eng::Light>();
   light.range = 8;
   auto& f = lampn.add<driving::flasher>();
@@ -181,7 +174,7 @@ eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& en
   root.set_active(false);
 
   auto& ground = root.add_child("Ground");
-  draw(ground, prim::plane(env.ground, 1, env.ground.x / 6.0f),
+  eng::add_mesh_renderer(ground, prim::plane(env.ground, 1, env.ground.x / 6.0f),
        eng::make_material("ground", vec4(1), prim::noise(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
   eng::add_box_collider(ground, {env.ground.x, 1.0f, env.ground.y}, {0, -0.5f, 0});
 

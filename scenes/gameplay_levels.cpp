@@ -22,13 +22,6 @@ using eng::vec2;
 using eng::vec3;
 using eng::vec4;
 
-eng::MeshRenderer& draw(eng::Node& n, eng::MeshRef mesh, std::vector<eng::MaterialRef> mats) {
-  auto& r = n.add<eng::MeshRenderer>();
-  r.mesh = std::move(mesh);
-  r.set_shared_materials(std::move(mats));
-  return r;
-}
-
 eng::Node& placed(eng::Node& parent, std::string name, vec2 pos, float y, float heading) {
   auto& n = parent.add_child(std::move(name));
   n.set_local_position({pos.x, y, pos.y});
@@ -71,19 +64,19 @@ void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& 
   auto& shape = n.add_child("Shape");
   shape.set_local_position({0, e.z * 0.5f, 0});
   if (p.kind == "cone") {
-    draw(shape, looks.cone_mesh, {looks.cone, looks.cone});
-    draw(n.add_child("Base"), looks.cone_base, {looks.cone}).node().set_local_position({0, 0.025f, 0});
+    eng::add_mesh_renderer(shape, looks.cone_mesh, {looks.cone, looks.cone});
+    eng::add_mesh_renderer(n.add_child("Base"), looks.cone_base, {looks.cone}).node().set_local_position({0, 0.025f, 0});
   } else if (p.kind == "barrel") {
-    draw(shape, looks.barrel_mesh, {looks.barrel, looks.barrel});
+    eng::add_mesh_renderer(shape, looks.barrel_mesh, {looks.barrel, looks.barrel});
   } else if (p.kind == "barrier") {
-    draw(shape, looks.barrier_mesh, {looks.barrier});
+    eng::add_mesh_renderer(shape, looks.barrier_mesh, {looks.barrier});
   } else if (p.kind == "crate") {
-    draw(shape, looks.crate_mesh, {looks.crate});
+    eng::add_mesh_renderer(shape, looks.crate_mesh, {looks.crate});
   } else {  // a parked car: body and cabin
     const auto& paint = looks.cars[static_cast<std::size_t>(index) % looks.cars.size()];
     shape.set_local_position({0, 0.45f, 0});
-    draw(shape, looks.car_body, {paint});
-    draw(n.add_child("Cabin"), looks.car_cabin, {looks.glass}).node().set_local_position({0, 1.07f, -0.2f});
+    eng::add_mesh_renderer(shape, looks.car_body, {paint});
+    eng::add_mesh_renderer(n.add_child("Cabin"), looks.car_cabin, {looks.glass}).node().set_local_position({0, 1.07f, -0.2f});
   }
 }
 
@@ -108,19 +101,19 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& sp
 
   auto& lines = n.add_child("Bay lines");
   lines.set_local_position({0, 0.03f - ride, 0});
-  draw(lines, prim::plane(b.size), {looks.bay_paint});
+  eng::add_mesh_renderer(lines, prim::plane(b.size), {looks.bay_paint});
 
   // Lights at the far corners: their lamps pulse red to yellow, their light
   // between the two colours set here.
   for (int side = -1; side <= 1; side += 2) {
     auto& post = n.add_child(side < 0 ? "Bay light left" : "Bay light right");
     post.set_local_position({side * (b.size.x * 0.5f + 0.35f), -ride, b.size.y * 0.5f + 0.35f});
-    draw(post.add_child("Post"), looks.post_mesh, {looks.post})
+    eng::add_mesh_renderer(post.add_child("Post"), looks.post_mesh, {looks.post})
         .node()
         .set_local_position({0, 0.6f, 0});
     auto& lamp = post.add_child("flasher");
     lamp.set_local_position({0, 1.3f, 0});
-    draw(lamp, looks.lamp_mesh, {looks.lamp});
+    eng::add_mesh_renderer(lamp, looks.lamp_mesh, {looks.lamp});
     auto& light = lamp.add<eng::Light>();
     light.range = 6;
     light.intensity = 0.9f;

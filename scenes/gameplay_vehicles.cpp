@@ -53,13 +53,6 @@ eng::MeshRef merged(const std::string& name, const std::vector<std::vector<Part>
   return m;
 }
 
-eng::MeshRenderer& draw(eng::Node& n, eng::MeshRef mesh, std::vector<eng::MaterialRef> mats) {
-  auto& r = n.add<eng::MeshRenderer>();
-  r.mesh = std::move(mesh);
-  r.set_shared_materials(std::move(mats));
-  return r;
-}
-
 eng::Node& part(eng::Node& parent, const std::string& name, const vec3& at) {
   auto& n = parent.add_child(name);
   n.set_local_position(at);
@@ -144,7 +137,7 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
   const auto tyre = eng::make_material("tyre", kDark, prim::stripes(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
   const auto hub = eng::make_material("hub", {0.7f, 0.7f, 0.72f, 1});
   for (std::size_t i = 0; i < settings.wheels.size() && i < v.wheel_nodes.size(); ++i)
-    draw(*v.wheel_nodes[i], prim::wheel(settings.wheels[i].radius, settings.wheels[i].width), {tyre, hub});
+    eng::add_mesh_renderer(*v.wheel_nodes[i], prim::wheel(settings.wheels[i].radius, settings.wheels[i].width), {tyre, hub});
 
   const vec3 bs = settings.body_size;
   const vec3 bc = settings.body_center;
@@ -162,7 +155,7 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
                 {{bs.x, 0.3f, bs.z * 0.35f}, {0, bc.y + bs.y * 0.4f, bs.z * 0.3f}}};  // bonnet
     auto& mesh_node = part(model, "JeepMesh", vec3(0));
     auto paint = eng::make_material("JeepPaint", spec.body);
-    out.body_renderer = &draw(mesh_node, merged("jeep body", slots),
+    out.body_renderer = &eng::add_mesh_renderer(mesh_node, merged("jeep body", slots),
                               {eng::make_material("JeepChassis", kDark), eng::make_material("JeepGlass", kGlass),
                                eng::make_material("JeepTrim", spec.trim), paint});
     out.paint_colors = spec.colors;
@@ -173,20 +166,20 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
     if (!out.paint_textures.empty()) out.body_material->main_texture = out.paint_textures.front();
     if (type == 0) {
       // Auto-rickshaw: a painted lower body, a dark canopy on four posts, a windscreen.
-      draw(part(model, "Body panels", {0, bc.y - bs.y * 0.2f, 0}), prim::box({bs.x, bs.y * 0.6f, bs.z}), {out.body_material});
-      draw(part(model, "Canopy", {0, bc.y + bs.y * 0.5f, -0.1f}), prim::box({bs.x + 0.1f, 0.12f, bs.z * 0.8f}),
+      eng::add_mesh_renderer(part(model, "Body panels", {0, bc.y - bs.y * 0.2f, 0}), prim::box({bs.x, bs.y * 0.6f, bs.z}), {out.body_material});
+      eng::add_mesh_renderer(part(model, "Canopy", {0, bc.y + bs.y * 0.5f, -0.1f}), prim::box({bs.x + 0.1f, 0.12f, bs.z * 0.8f}),
            {eng::make_material("canopy", spec.trim)});
-      draw(part(model, "Windscreen", {0, bc.y + bs.y * 0.25f, bs.z * 0.3f}), prim::box({bs.x - 0.2f, bs.y * 0.4f, 0.05f}),
+      eng::add_mesh_renderer(part(model, "Windscreen", {0, bc.y + bs.y * 0.25f, bs.z * 0.3f}), prim::box({bs.x - 0.2f, bs.y * 0.4f, 0.05f}),
            {eng::make_material("glass", kGlass)});
       for (int sx = -1; sx <= 1; sx += 2)
-        draw(part(model, sx < 0 ? "Post left" : "Post right", {sx * (bs.x * 0.5f - 0.05f), bc.y + bs.y * 0.2f, -bs.z * 0.45f}),
+        eng::add_mesh_renderer(part(model, sx < 0 ? "Post left" : "Post right", {sx * (bs.x * 0.5f - 0.05f), bc.y + bs.y * 0.2f, -bs.z * 0.45f}),
              prim::box({0.06f, bs.y * 0.6f, 0.06f}), {eng::make_material("post", kDark)});
     } else {
       // Bus: a painted body with a band of windows and a pale roof.
-      draw(part(model, "Body panels", bc), prim::box(bs), {out.body_material});
-      draw(part(model, "Windows", {0, bc.y + bs.y * 0.18f, 0.2f}), prim::box({bs.x + 0.04f, bs.y * 0.3f, bs.z * 0.88f}),
+      eng::add_mesh_renderer(part(model, "Body panels", bc), prim::box(bs), {out.body_material});
+      eng::add_mesh_renderer(part(model, "Windows", {0, bc.y + bs.y * 0.18f, 0.2f}), prim::box({bs.x + 0.04f, bs.y * 0.3f, bs.z * 0.88f}),
            {eng::make_material("bus windows", kGlass)});
-      draw(part(model, "Roof", {0, bc.y + bs.y * 0.5f + 0.05f, 0}), prim::box({bs.x - 0.1f, 0.1f, bs.z - 0.2f}),
+      eng::add_mesh_renderer(part(model, "Roof", {0, bc.y + bs.y * 0.5f + 0.05f, 0}), prim::box({bs.x - 0.1f, 0.1f, bs.z - 0.2f}),
            {eng::make_material("roof", spec.trim)});
     }
   }

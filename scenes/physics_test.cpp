@@ -40,9 +40,7 @@ namespace {
 
 void mesh(eng::Node& n, eng::MeshRef m, const std::string& name, const eng::vec4& color,
           eng::TextureRef tex = nullptr) {
-  auto& r = n.add<eng::MeshRenderer>();
-  r.mesh = std::move(m);
-  r.set_shared_materials({eng::make_material(name, color, std::move(tex))});
+  eng::add_mesh_renderer(n, std::move(m), eng::make_material(name, color, std::move(tex)));
 }
 
 }  // namespace

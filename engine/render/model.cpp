@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/core/node.h"
+
 namespace eng {
 
 vec4 Texture::average_color() const {
@@ -45,6 +47,17 @@ Material* Renderer::material(std::size_t i) {
     owned_[i] = true;
   }
   return materials_[i].get();
+}
+
+MeshRenderer& add_mesh_renderer(Node& n, MeshRef mesh, std::vector<MaterialRef> materials) {
+  auto& r = n.add<MeshRenderer>();
+  r.mesh = std::move(mesh);
+  r.set_shared_materials(std::move(materials));
+  return r;
+}
+
+MeshRenderer& add_mesh_renderer(Node& n, MeshRef mesh, MaterialRef material) {
+  return add_mesh_renderer(n, std::move(mesh), std::vector<MaterialRef>{std::move(material)});
 }
 
 }  // namespace eng

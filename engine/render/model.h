@@ -80,6 +80,12 @@ class SpriteRenderer : public Renderer {
   bool billboard = false;
 };
 
+// Adds a mesh renderer to a node with its mesh and shared materials (one per
+// submesh slot).
+class Node;
+MeshRenderer& add_mesh_renderer(Node& n, MeshRef mesh, std::vector<MaterialRef> materials);
+MeshRenderer& add_mesh_renderer(Node& n, MeshRef mesh, MaterialRef material);
+
 class Light : public Component {
  public:
   enum class Kind { Directional, Point, Spot } kind = Kind::Point;
