@@ -1,36 +1,22 @@
 // The executable's command line, run as a player or a script would run it.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include "common/run_command.h"
+
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
-struct Result {
-  int exit_code;
-  std::string output;  // stdout and stderr together
-};
+using test_world::CommandResult;
 
-Result run(const std::string& args) {
-  const std::string cmd = std::string(PARKING_BINARY) + " " + args + " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (std::fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  const int status = pclose(p);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+CommandResult run(const std::string& args) { return test_world::run_parking(args); }
 
 TEST(Cli, HelpAndVersion) {
-  const Result help = run("--help");
+  const CommandResult help = run("--help");
   EXPECT_EQ(help.exit_code, 0);
   for (const char* opt : {"--headless", "--scene", "--settings", "--frames", "--seconds"})
     EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
-  const Result version = run("--version");
+  const CommandResult version = run("--version");
   EXPECT_EQ(version.exit_code, 0);
   EXPECT_NE(version.output.find(PARKING_VERSION), std::string::npos);
 }
@@ -48,7 +34,7 @@ TEST(Cli, BadArgumentsAreNamedAndFail) {
       {"--headless --frames 2 --seconds 1", "--seconds"},
   };
   for (const Row& r : rows) {
-    const Result res = run(r.args);
+    const CommandResult res = run(r.args);
     EXPECT_NE(res.exit_code, 0) << r.args;
     EXPECT_NE(res.output.find(r.mentions), std::string::npos) << r.args << "\n" << res.output;
   }

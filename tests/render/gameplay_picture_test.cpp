@@ -6,6 +6,8 @@
 // so its end state is the one the executable drew.
 #include <gtest/gtest.h>
 
+#include "common/run_command.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -80,15 +82,9 @@ class GamePlayPictures : public ::testing::Test {
 
   // Runs the executable on the virtual display: its exit code and output.
   static std::pair<int, std::string> parking(const std::string& args) {
-    const std::string cmd =
-        "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy " + PARKING_BINARY + " " + args + " 2>&1";
-    std::string output;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {-1, "cannot run " + cmd};
-    std::array<char, 4096> buf{};
-    while (std::fgets(buf.data(), buf.size(), p)) output += buf.data();
-    const int status = pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    const test_world::CommandResult r =
+        test_world::run_parking(args, true, "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy ");
+    return {r.exit_code, r.output};
   }
 
   eng::Runtime& rt() { return runner_->host().runtime(); }

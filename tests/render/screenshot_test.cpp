@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/run_command.h"
 #include "engine/store/open_store.h"
 #include "state/keys.h"
 
@@ -25,21 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace picture;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string output;
-};
+using RunResult = test_world::CommandResult;
 
 RunResult run(const std::string& display, const std::string& args) {
-  const std::string cmd = "DISPLAY=" + display + " SDL_AUDIODRIVER=dummy " + PARKING_BINARY + " " + args + " 2>&1";
-  RunResult r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (std::fgets(buf.data(), buf.size(), p)) r.output += buf.data();
-  const int status = pclose(p);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test_world::run_parking(args, true, "DISPLAY=" + display + " SDL_AUDIODRIVER=dummy ");
 }
 
 class Screenshots : public ::testing::Test {

@@ -2,6 +2,8 @@
 // from files, recordings replayed in fresh processes, the scene dump.
 #include <gtest/gtest.h>
 
+#include "common/run_command.h"
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -13,20 +15,13 @@ namespace {
 
 struct Result {
   int exit_code;
-  std::string out;  // stdout only
+  std::string out;
 };
 
 // `with_errors`: stderr joins the output (else it is dropped).
 Result run(const std::string& args, bool with_errors = false) {
-  const std::string cmd = std::string(PARKING_BINARY) + " " + args + (with_errors ? " 2>&1" : " 2>/dev/null");
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  while (std::fgets(buf.data(), buf.size(), p)) r.out += buf.data();
-  const int status = pclose(p);
-  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  const test_world::CommandResult r = test_world::run_parking(args, with_errors);
+  return {r.exit_code, r.output};
 }
 
 Result run_with_err(const std::string& args) { return run(args, true); }
