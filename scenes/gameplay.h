@@ -66,6 +66,9 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
 // The paint texture of one paint scheme, made by code.
 eng::TextureRef paint_texture(const content::Paint& paint, int type, int index);
 
+// A new child at a ground position (x, z), height y and heading (degrees about Y).
+eng::Node& placed(eng::Node& parent, std::string name, eng::vec2 pos, float y, float heading);
+
 // --- the interface (gameplay_panels.cpp)
 struct Panels {
   eng::Node* canvas = nullptr;

@@ -21,12 +21,6 @@ using eng::vec2;
 using eng::vec3;
 using eng::vec4;
 
-eng::Node& placed(eng::Node& parent, std::string name, vec2 pos, float y, float heading) {
-  auto& n = parent.add_child(std::move(name));
-  n.set_local_position({pos.x, y, pos.y});
-  n.set_local_euler({0, heading, 0});
-  return n;
-}
 
 std::string capitalised(std::string s) {
   if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
@@ -197,6 +191,13 @@ eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& en
     else if (d.kind == "dock_light") beacon(root, d, ++beacons, "Dock light", 4.5f);
   }
   return root;
+}
+
+eng::Node& placed(eng::Node& parent, std::string name, eng::vec2 pos, float y, float heading) {
+  auto& n = parent.add_child(std::move(name));
+  n.set_local_position({pos.x, y, pos.y});
+  n.set_local_euler({0, heading, 0});
+  return n;
 }
 
 }  // namespace scenes::gameplay

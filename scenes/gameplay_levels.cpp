@@ -22,12 +22,6 @@ using eng::vec2;
 using eng::vec3;
 using eng::vec4;
 
-eng::Node& placed(eng::Node& parent, std::string name, vec2 pos, float y, float heading) {
-  auto& n = parent.add_child(std::move(name));
-  n.set_local_position({pos.x, y, pos.y});
-  n.set_local_euler({0, heading, 0});
-  return n;
-}
 
 // Shared looks of the props and bays, made once per scene build: every cone
 // of every level draws the same mesh with the same material.
