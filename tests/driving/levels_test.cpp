@@ -320,18 +320,23 @@ TEST(FollowView, TheVehicleOwnSpotInTheCityIsInView) {
 // Played in the real scene with the real physics: the vehicle stands on the
 // level's start point, and put in the level's bay it completes the level in
 // timed mode before the clock runs out (the route there is checked above).
+// A fresh process state and a timed drive of level `li` of vehicle type `vi`.
+bool start_timed_drive(host::Host& h, int vi, int li) {
+  host::reset_process_state();
+  eng::Log::instance().set_echo(false);
+  h.store().write(state::keys::kVehicle, vi);
+  h.store().write(state::keys::kLevelNumber, li);
+  state::flags().mode = std::string(state::kModeTimeBased);
+  return h.start("GamePlay");
+}
+
 class LevelCompletion : public testing::TestWithParam<Case> {};
 
 TEST_P(LevelCompletion, PlacedInTheBayItCompletesWithinTheTimeLimit) {
   const auto [vi, li] = GetParam();
   const auto& lv = content().levels[static_cast<std::size_t>(vi)][static_cast<std::size_t>(li)];
-  host::reset_process_state();
-  eng::Log::instance().set_echo(false);
   host::Host h;
-  h.store().write(state::keys::kVehicle, vi);
-  h.store().write(state::keys::kLevelNumber, li);
-  state::flags().mode = std::string(state::kModeTimeBased);
-  ASSERT_TRUE(h.start("GamePlay"));
+  ASSERT_TRUE(start_timed_drive(h, vi, li));
   h.run_frames(30);  // half a second on the start point
 
   eng::Runtime& rt = h.runtime();
@@ -462,13 +467,8 @@ class LevelDrive : public testing::TestWithParam<Case> {};
 TEST_P(LevelDrive, DrivenAlongItsRouteIntoTheBayItCompletesWithoutACrash) {
   const auto [vi, li] = GetParam();
   const auto& lv = content().levels[static_cast<std::size_t>(vi)][static_cast<std::size_t>(li)];
-  host::reset_process_state();
-  eng::Log::instance().set_echo(false);
   host::Host h;
-  h.store().write(state::keys::kVehicle, vi);
-  h.store().write(state::keys::kLevelNumber, li);
-  state::flags().mode = std::string(state::kModeTimeBased);
-  ASSERT_TRUE(h.start("GamePlay"));
+  ASSERT_TRUE(start_timed_drive(h, vi, li));
   h.run_frames(1, 0.02);
   eng::Runtime& rt = h.runtime();
   eng::Node* car = rt.find_with_tag("Traffic");
