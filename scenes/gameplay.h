@@ -62,7 +62,7 @@ inline constexpr std::array<const char*, 3> kModeRoots = {"AutoMode", "JeepMode"
 inline constexpr std::array<const char*, 3> kVehicleNames = {"AutoRickshaw", "Jeep", "Bus"};
 // Height of a vehicle's origin above the ground at a start point.
 float spawn_height(int type);
-VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& spec);
+VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& vspec);
 // The paint texture of one paint scheme, made by code.
 eng::TextureRef paint_texture(const content::Paint& paint, int type, int index);
 
@@ -97,7 +97,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views);
 
 // --- levels (gameplay_levels.cpp)
 // Fills a vehicle root with its level container and start-point container.
-void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& spec,
+void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& vspec,
                   const std::vector<content::Level>& levels, const Panels& ui);
 
 // --- audio (gameplay_audio.cpp)

@@ -80,7 +80,7 @@ void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& 
 // The bay's origin stands at the height of a vehicle's origin parked in it
 // (`ride` above the ground), so a vehicle put where the bay stands rests on
 // its wheels; the bay's parts sit that much lower.
-void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& spec, float ride, const Panels& ui,
+void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& vspec, float ride, const Panels& ui,
          const PropLooks& looks) {
   auto& n = placed(level, "Parking", b.pos, ride, b.heading);
   auto& zone = n.add<driving::Parking>();
@@ -90,7 +90,7 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& sp
   zone.Slider = ui.slider_root;
   zone.ParkingTimeSlider = ui.slider;
   const float play = 0.1f;
-  vec2 region{std::max(0.1f, b.size.x - spec.width + 2 * play), std::max(0.1f, b.size.y - spec.length + 2 * play)};
+  vec2 region{std::max(0.1f, b.size.x - vspec.width + 2 * play), std::max(0.1f, b.size.y - vspec.length + 2 * play)};
   eng::add_trigger_box(n, {region.x, 4.0f, region.y}, {0, 2.0f - ride, 0});
 
   auto& lines = n.add_child("Bay lines");
@@ -128,7 +128,7 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& sp
 
 }  // namespace
 
-void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& spec,
+void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& vspec,
                   const std::vector<content::Level>& levels, const Panels& ui) {
   PropLooks looks;
   auto& container = mode_root.add_child("LevelContainer");
@@ -140,7 +140,7 @@ void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& sp
     const auto& lv = levels[i];
     auto& root = container.add_child("Level " + std::to_string(i + 1));
     root.set_active(false);
-    bay(root, lv.bay, spec, y, ui, looks);
+    bay(root, lv.bay, vspec, y, ui, looks);
     for (std::size_t k = 0; k < lv.props.size(); ++k) prop(root, lv.props[k], static_cast<int>(k + 1), looks);
 
     auto& start = starts.add_child("PlayerPosition " + std::to_string(i + 1));

@@ -100,7 +100,7 @@ eng::TextureRef paint_texture(const content::Paint& paint, int type, int index) 
   return t;
 }
 
-VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& spec) {
+VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& vspec) {
   VehicleParts out;
   auto& root = s.create(kModeRoots[static_cast<std::size_t>(type)]);
   root.set_active(false);
@@ -154,21 +154,21 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
     slots[3] = {{{bs.x, bs.y * 0.7f, bs.z}, {0, bc.y - bs.y * 0.1f, 0}},  // body tub
                 {{bs.x, 0.3f, bs.z * 0.35f}, {0, bc.y + bs.y * 0.4f, bs.z * 0.3f}}};  // bonnet
     auto& mesh_node = part(model, "JeepMesh", vec3(0));
-    auto paint = eng::make_material("JeepPaint", spec.body);
+    auto paint = eng::make_material("JeepPaint", vspec.body);
     out.body_renderer = &eng::add_mesh_renderer(mesh_node, merged("jeep body", slots),
                               {eng::make_material("JeepChassis", kDark), eng::make_material("JeepGlass", kGlass),
-                               eng::make_material("JeepTrim", spec.trim), paint});
-    out.paint_colors = spec.colors;
+                               eng::make_material("JeepTrim", vspec.trim), paint});
+    out.paint_colors = vspec.colors;
   } else {
     out.body_material = eng::make_material(type == 0 ? "RikshawBody" : "BusBody", vec4(1));
-    for (std::size_t i = 0; i < spec.paints.size(); ++i)
-      out.paint_textures.push_back(paint_texture(spec.paints[i], type, static_cast<int>(i)));
+    for (std::size_t i = 0; i < vspec.paints.size(); ++i)
+      out.paint_textures.push_back(paint_texture(vspec.paints[i], type, static_cast<int>(i)));
     if (!out.paint_textures.empty()) out.body_material->main_texture = out.paint_textures.front();
     if (type == 0) {
       // Auto-rickshaw: a painted lower body, a dark canopy on four posts, a windscreen.
       eng::add_mesh_renderer(part(model, "Body panels", {0, bc.y - bs.y * 0.2f, 0}), prim::box({bs.x, bs.y * 0.6f, bs.z}), {out.body_material});
       eng::add_mesh_renderer(part(model, "Canopy", {0, bc.y + bs.y * 0.5f, -0.1f}), prim::box({bs.x + 0.1f, 0.12f, bs.z * 0.8f}),
-           {eng::make_material("canopy", spec.trim)});
+           {eng::make_material("canopy", vspec.trim)});
       eng::add_mesh_renderer(part(model, "Windscreen", {0, bc.y + bs.y * 0.25f, bs.z * 0.3f}), prim::box({bs.x - 0.2f, bs.y * 0.4f, 0.05f}),
            {eng::make_material("glass", kGlass)});
       for (int sx = -1; sx <= 1; sx += 2)
@@ -180,7 +180,7 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
       eng::add_mesh_renderer(part(model, "Windows", {0, bc.y + bs.y * 0.18f, 0.2f}), prim::box({bs.x + 0.04f, bs.y * 0.3f, bs.z * 0.88f}),
            {eng::make_material("bus windows", kGlass)});
       eng::add_mesh_renderer(part(model, "Roof", {0, bc.y + bs.y * 0.5f + 0.05f, 0}), prim::box({bs.x - 0.1f, 0.1f, bs.z - 0.2f}),
-           {eng::make_material("roof", spec.trim)});
+           {eng::make_material("roof", vspec.trim)});
     }
   }
   return out;
