@@ -6,10 +6,8 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <functional>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "engine/audio/sdl_audio.h"
@@ -27,21 +25,11 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
-// Plays a scenario (headless, as always), then lends the runner's game to a
+// After a scenario (played headless, as always): lends the runner's game to a
 // window that draws the state the script left once and writes it as a PNG.
-// The exit code is the scenario's; a picture that cannot be taken makes a
+// The exit code stays the scenario's; a picture that cannot be taken makes a
 // passing run exit 1.
-int scenario_with_screenshot(const std::string& file, scenario::Options so, const std::string& png) {
-  std::ifstream in(file, std::ios::binary);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec) || !in) {
-    std::fprintf(stderr, "%s: error: cannot read the scenario file\n", file.c_str());
-    return 2;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  scenario::Runner runner(std::move(so), std::cout, std::cerr);
-  const int code = runner.run(text.str(), file).exit_code;
+void screenshot_after_scenario(scenario::Runner& runner, scenario::Result& result, const std::string& png) {
   host::Host& game = runner.host();
   eng::GameWindow::Config wc;
   wc.vsync = false;
@@ -49,15 +37,24 @@ int scenario_with_screenshot(const std::string& file, scenario::Options so, cons
   auto window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
   if (!window) {
     std::fprintf(stderr, "parking: --screenshot %s: no window to take it from (%s)\n", png.c_str(), err.c_str());
-    return code == 0 ? 1 : code;
+    if (result.exit_code == 0) result.exit_code = 1;
+    return;
   }
   window->render();
   if (!eng::take_screenshot(png, &err)) {
     std::fprintf(stderr, "parking: %s\n", err.c_str());
-    return code == 0 ? 1 : code;
+    if (result.exit_code == 0) result.exit_code = 1;
+    return;
   }
   window->present(false);
-  return code;
+}
+
+// An unknown scene name, for the option that named it.
+int no_such_scene(const char* option, const std::string& name, host::Host& game) {
+  std::fprintf(stderr, "parking: %s: no scene named \"%s\"; scenes are:", option, name.c_str());
+  for (auto& n : game.runtime().scene_names()) std::fprintf(stderr, " %s", n.c_str());
+  std::fprintf(stderr, "\n");
+  return 2;
 }
 }  // namespace
 
@@ -116,20 +113,16 @@ int main(int argc, char** argv) {
     so.settings_path = settings_path;
     so.recorder = recorder.get();
     so.adverts = !no_adverts;
-    if (!screenshot) return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr).exit_code;
-    return scenario_with_screenshot(*scenario_file, std::move(so), *screenshot);
+    std::function<void(scenario::Runner&, scenario::Result&)> after;
+    if (screenshot) after = [&](scenario::Runner& r, scenario::Result& res) { screenshot_after_scenario(r, res, *screenshot); };
+    return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr, after).exit_code;
   }
 
   if (dump_scene) {
     host::Options dopts;
     if (settings_path) dopts.store = eng::open_settings_store(settings_path);
     host::Host dumped(std::move(dopts));
-    if (!dumped.start(*dump_scene)) {
-      std::fprintf(stderr, "parking: --dump-scene: no scene named \"%s\"; scenes are:", dump_scene->c_str());
-      for (auto& n : dumped.runtime().scene_names()) std::fprintf(stderr, " %s", n.c_str());
-      std::fprintf(stderr, "\n");
-      return 2;
-    }
+    if (!dumped.start(*dump_scene)) return no_such_scene("--dump-scene", *dump_scene, dumped);
     dumped.runtime().run_start_phase();  // the tree as its first frame's start phase leaves it
     std::cout << scenario::dump_scene(dumped.runtime());
     return 0;
@@ -140,12 +133,7 @@ int main(int argc, char** argv) {
   opts.adverts = !no_adverts;
   host::Host game(std::move(opts));
   if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.store(), game.device(), scene);
-  if (!game.start(scene)) {
-    std::fprintf(stderr, "parking: --scene: no scene named \"%s\"; scenes are:", scene.c_str());
-    for (auto& n : game.runtime().scene_names()) std::fprintf(stderr, " %s", n.c_str());
-    std::fprintf(stderr, "\n");
-    return 2;
-  }
+  if (!game.start(scene)) return no_such_scene("--scene", scene, game);
 
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);

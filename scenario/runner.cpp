@@ -674,7 +674,8 @@ Result Runner::run(std::string_view text, const std::string& file) {
   return result_;
 }
 
-Result run_file(const std::string& path, Options opts, std::ostream& out, std::ostream& err) {
+Result run_file(const std::string& path, Options opts, std::ostream& out, std::ostream& err,
+                const std::function<void(Runner&, Result&)>& after) {
   std::error_code ec;
   std::ifstream f(path, std::ios::binary);
   Result r;
@@ -693,7 +694,9 @@ Result run_file(const std::string& path, Options opts, std::ostream& out, std::o
     return r;
   }
   Runner runner(std::move(opts), out, err);
-  return runner.run(ss.str(), path);
+  r = runner.run(ss.str(), path);
+  if (after) after(runner, r);
+  return r;
 }
 
 }  // namespace scenario

@@ -11,6 +11,7 @@
 // Output: one line per failed expectation ("FILE:LINE: FAILED: command:
 // expected ..., actual ..."), then "N passed, N failed" alone on its line.
 // A script error ("FILE:LINE: error: ...") stops the script.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -88,6 +89,10 @@ class Runner {
 };
 
 // Reads and runs a script file. A file that cannot be read is a script error.
-Result run_file(const std::string& path, Options opts, std::ostream& out, std::ostream& err);
+// `after`, when given, runs once the script has played, with the runner whose
+// game it left (the executable draws a picture of it there); a file that cannot
+// be read plays nothing and does not call it.
+Result run_file(const std::string& path, Options opts, std::ostream& out, std::ostream& err,
+                const std::function<void(Runner&, Result&)>& after = {});
 
 }  // namespace scenario
