@@ -1,6 +1,6 @@
 #include "driving/car_controller.h"
 
-#include "driving/log_util.h"
+#include "engine/core/warn.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/store/settings_store.h"

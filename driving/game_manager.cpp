@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driving/log_util.h"
+#include "engine/core/warn.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"

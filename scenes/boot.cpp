@@ -1,5 +1,6 @@
 #include "engine/render/model.h"
 #include "engine/ui/widgets.h"
+#include "scenes/common/ui_build.h"
 #include "scenes/registry.h"
 #include "state/loading.h"
 
@@ -10,9 +11,9 @@ eng::Text& full_text(eng::Node& n, std::string text, float size, eng::vec2 a0, e
   auto& t = n.add<eng::Text>();
   t.text = std::move(text);
   t.size = size;
+  ui::fill(t);
   t.rect.anchor_min = a0;
   t.rect.anchor_max = a1;
-  t.rect.offset_min = t.rect.offset_max = eng::vec2(0);
   return t;
 }
 }  // namespace
@@ -24,10 +25,8 @@ void build_boot(eng::Scene& s) {
   auto& canvas = s.create("Canvas");
   auto& bg = canvas.add_child("Splash");
   auto& panel = bg.add<eng::Panel>();
-  panel.rect.anchor_min = eng::vec2(0);
-  panel.rect.anchor_max = eng::vec2(1);
-  panel.rect.offset_min = panel.rect.offset_max = eng::vec2(0);
-  panel.color = eng::vec4(0.10f, 0.14f, 0.22f, 1.0f);
+  ui::fill(panel);
+  panel.color = ui::kPageColor;
   panel.corner_radius = 0;
   full_text(bg.add_child("Title"), "Parking Challenge", 72, {0, 0.35f}, {1, 0.55f}).bold = true;
   full_text(bg.add_child("Subtitle"), "Auto-rickshaw  \xC2\xB7  Jeep  \xC2\xB7  Bus", 30, {0, 0.55f}, {1, 0.63f});

@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/render/model.h"
 #include "engine/store/settings_store.h"
+#include "scenes/common/ui_build.h"
 #include "scenes/registry.h"
 #include "state/flags.h"
 #include "state/keys.h"
@@ -109,26 +110,13 @@ namespace {
 using eng::vec2;
 using eng::vec4;
 
-void place(eng::Widget& w, vec2 anchor, vec2 size, vec2 offset = vec2(0)) {
-  w.rect.anchor_min = w.rect.anchor_max = anchor;
-  w.rect.offset_min = offset - size * 0.5f;
-  w.rect.offset_max = offset + size * 0.5f;
-}
-
 eng::Text& text(eng::Node& parent, const std::string& name, const std::string& value, float size, vec2 offset) {
-  auto& t = parent.add_child(name).add<eng::Text>();
-  t.text = value;
-  t.size = size;
-  place(t, {0.5f, 0.5f}, {900, size * 1.6f}, offset);
-  return t;
+  return ui::text(parent, name, value, size, {0.5f, 0.5f}, {900, size * 1.6f}, offset);
 }
 
 eng::Button& button(eng::Node& parent, const std::string& name, const std::string& label, vec2 offset,
                     DriveChooser& target, const std::string& op, eng::Arg arg = {}, vec2 size = {220, 76}) {
-  auto& b = parent.add_child(name).add<eng::Button>();
-  b.label = label;
-  b.color = vec4(0.95f, 0.70f, 0.12f, 1.0f);
-  place(b, {0.5f, 0.5f}, size, offset);
+  auto& b = ui::button(parent, name, label, {0.5f, 0.5f}, size, offset);
   b.on_click.push_back({&target, op, std::move(arg)});
   return b;
 }
@@ -142,10 +130,8 @@ void build_main_menu_placeholder(eng::Scene& s) {
   auto& canvas = s.create("Canvas");
   auto& page = canvas.add_child("MenuPage");
   auto& bg = page.add<eng::Panel>();
-  bg.rect.anchor_min = vec2(0);
-  bg.rect.anchor_max = vec2(1);
-  bg.rect.offset_min = bg.rect.offset_max = vec2(0);
-  bg.color = vec4(0.10f, 0.14f, 0.22f, 1.0f);
+  ui::fill(bg);
+  bg.color = ui::kPageColor;
   bg.corner_radius = 0;
 
   auto& chooser = s.create("MenuManager").add<DriveChooser>();

@@ -16,6 +16,7 @@
 #include "engine/audio/music.h"
 #include "kit/loading/loading_screen.h"
 #include "kit/vehicle/driving_controls.h"
+#include "scenes/common/ui_build.h"
 #include "scenes/gameplay.h"
 #include "state/flags.h"
 #include "state/scenes.h"
@@ -24,69 +25,7 @@ namespace scenes::gameplay {
 
 namespace {
 
-using eng::vec2;
-using eng::vec4;
-
-const vec4 kPanelColor{0.08f, 0.11f, 0.18f, 0.92f};
-const vec4 kButtonColor{0.95f, 0.70f, 0.12f, 1.0f};
-const vec4 kWhite{1, 1, 1, 1};
-
-// A rectangle of `size` pixels centred `offset` from an anchor point.
-void place(eng::Widget& w, vec2 anchor, vec2 size, vec2 offset = vec2(0)) {
-  w.rect.anchor_min = w.rect.anchor_max = anchor;
-  w.rect.offset_min = offset - size * 0.5f;
-  w.rect.offset_max = offset + size * 0.5f;
-}
-void fill(eng::Widget& w) {
-  w.rect.anchor_min = vec2(0);
-  w.rect.anchor_max = vec2(1);
-  w.rect.offset_min = w.rect.offset_max = vec2(0);
-}
-
-eng::Node& full_panel(eng::Node& parent, const std::string& name, vec4 color, int order, bool active) {
-  auto& n = parent.add_child(name);
-  auto& p = n.add<eng::Panel>();
-  fill(p);
-  p.color = color;
-  p.corner_radius = 0;
-  p.order = order;
-  n.set_active(active);
-  return n;
-}
-
-// A dialog: a dimmed screen with a box in the middle and a title.
-eng::Node& dialog(eng::Node& parent, const std::string& name, const std::string& title, int order, vec2 size = {560, 420}) {
-  auto& n = full_panel(parent, name, {0, 0, 0, 0.45f}, order, false);
-  auto& box = n.add_child("Box");
-  auto& p = box.add<eng::Panel>();
-  place(p, {0.5f, 0.5f}, size);
-  p.color = kPanelColor;
-  auto& t = n.add_child("Title").add<eng::Text>();
-  place(t, {0.5f, 0.5f}, {size.x - 40, 60}, {0, -size.y * 0.5f + 50});
-  t.text = title;
-  t.size = 40;
-  t.bold = true;
-  return n;
-}
-
-eng::Text& text(eng::Node& parent, const std::string& name, const std::string& s, float size, vec2 anchor, vec2 box,
-                vec2 offset = vec2(0)) {
-  auto& t = parent.add_child(name).add<eng::Text>();
-  place(t, anchor, box, offset);
-  t.text = s;
-  t.size = size;
-  return t;
-}
-
-eng::Button& button(eng::Node& parent, eng::Component& target, const std::string& operation, const std::string& label,
-                    vec2 anchor, vec2 size, vec2 offset, eng::Arg arg = {}) {
-  auto& b = parent.add_child(operation).add<eng::Button>();
-  place(b, anchor, size, offset);
-  b.label = label;
-  b.color = kButtonColor;
-  b.on_click.push_back({&target, operation, std::move(arg)});
-  return b;
-}
+using namespace scenes::ui;
 
 // Buttons in a column in a dialog's box.
 struct Column {
@@ -94,18 +33,14 @@ struct Column {
   eng::Component& target;
   float y = -40;
   void add(const std::string& op, const std::string& label, eng::Arg arg = {}) {
-    button(panel, target, op, label, {0.5f, 0.5f}, {300, 60}, {0, y}, std::move(arg));
+    bound_button(panel, target, op, label, {0.5f, 0.5f}, {300, 60}, {0, y}, std::move(arg));
     y += 75;
   }
 };
 
 eng::Button& control(eng::Node& parent, const std::string& name, const std::string& label, vec2 anchor, vec2 size,
                      vec2 offset) {
-  auto& b = parent.add_child(name).add<eng::Button>();
-  place(b, anchor, size, offset);
-  b.label = label;
-  b.color = {1, 1, 1, 0.55f};
-  return b;
+  return ui::button(parent, name, label, anchor, size, offset, {1, 1, 1, 0.55f});
 }
 
 // The loading screen knows the one scene it loads here, with its tips.
@@ -169,8 +104,8 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   text(score_box, "ScoreLabel", "Score", 22, {0, 0}, {90, 64}, {70, 50});
   out.score = &text(score_box, "gameScorer", "0", 32, {0, 0}, {110, 64}, {170, 50});
 
-  button(gp, ui, "Pause", "II", {1, 0}, {80, 80}, {-60, 55});
-  button(gp, ui, "Settings", "Settings", {1, 0}, {150, 80}, {-190, 55});
+  bound_button(gp, ui, "Pause", "II", {1, 0}, {80, 80}, {-60, 55});
+  bound_button(gp, ui, "Settings", "Settings", {1, 0}, {150, 80}, {-190, 55});
 
   // The steering switch with its two toggles and its own click.
   auto& steering = gp.add_child("CarController");
@@ -232,17 +167,17 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   out.settings = &settings;
   text(settings, "Help", "Arrows or WASD drive, space is the handbrake,\nshift boosts, C changes the camera.", 22,
        {0.5f, 0.5f}, {520, 90}, {0, -60});
-  if (camera_views) button(settings, *camera_views, "NextView", "Camera view", {0.5f, 0.5f}, {300, 60}, {0, 40});
-  button(settings, ui, "OK", "OK", {0.5f, 0.5f}, {300, 60}, {0, 130});
+  if (camera_views) bound_button(settings, *camera_views, "NextView", "Camera view", {0.5f, 0.5f}, {300, 60}, {0, 40});
+  bound_button(settings, ui, "OK", "OK", {0.5f, 0.5f}, {300, 60}, {0, 130});
 
   auto& exit = dialog(ui_node, "ExitPanel", "Leave the game?", 60, {560, 300});
   out.exit = &exit;
-  button(exit, ui, "Yes", "Yes", {0.5f, 0.5f}, {200, 60}, {-120, 40});
-  button(exit, ui, "No", "No", {0.5f, 0.5f}, {200, 60}, {120, 40});
+  bound_button(exit, ui, "Yes", "Yes", {0.5f, 0.5f}, {200, 60}, {-120, 40});
+  bound_button(exit, ui, "No", "No", {0.5f, 0.5f}, {200, 60}, {120, 40});
 
   auto& crash = dialog(ui_node, "CrashPanel", "Your vehicle is wrecked!", 55, {560, 300});
   out.crash = &crash;
-  button(crash, ui, "Crashed_ok", "OK", {0.5f, 0.5f}, {300, 60}, {0, 50});
+  bound_button(crash, ui, "Crashed_ok", "OK", {0.5f, 0.5f}, {300, 60}, {0, 50});
 
   auto& failed = dialog(ui_node, "LevelFailed", "Level failed", 50, {560, 400});
   out.level_failed = &failed;

@@ -8,10 +8,10 @@
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 
-namespace driving {
+namespace eng {
 
-inline void warn(const eng::Component& c, std::string_view what) {
-  eng::log(c.type_name() + " on \"" + c.node().name() + "\": " + std::string(what));
+inline void warn(const Component& c, std::string_view what) {
+  log(c.type_name() + " on \"" + c.node().name() + "\": " + std::string(what));
 }
 
-}  // namespace driving
+}  // namespace eng
