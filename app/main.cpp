@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   opts.store = eng::open_settings_store(settings_path);
   opts.adverts = !no_adverts;
   host::Host game(std::move(opts));
-  if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.store(), game.device(), scene);
+  if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.runtime(), scene);
   if (!game.start(scene)) return no_such_scene("--scene", scene, game);
 
   std::signal(SIGINT, on_signal);

@@ -138,7 +138,7 @@ void gameManager::on_start() { SetUp(); }
 
 void gameManager::SetUp() {
   eng::Runtime& rt = runtime();
-  state::Flags& f = state::flags();
+  state::Flags& f = state::flags(runtime());
   rt.set_time_scale(1.0f);
 
   if (eng::Node* levels = rt.find_with_tag("Levels")) {
@@ -227,12 +227,12 @@ void gameManager::SetPlayerPosition() {
 // --------------------------------------------------------------- every frame
 
 void gameManager::on_update() {
-  if (state::flags().mode_is(state::kModeTimeBased)) Clock();
+  if (state::flags(runtime()).mode_is(state::kModeTimeBased)) Clock();
   CompletionWatch();
 }
 
 void gameManager::Clock() {
-  state::Flags& f = state::flags();
+  state::Flags& f = state::flags(runtime());
   if (!f.gameOver && !f.isPause && !isMissionCompleted) {
     const float dt = runtime().delta_time();
     gameTime -= dt;
@@ -251,7 +251,7 @@ void gameManager::Clock() {
 }
 
 void gameManager::CompletionWatch() {
-  const state::Flags& f = state::flags();
+  const state::Flags& f = state::flags(runtime());
   if (!isMissionCompleted && f.isComplete && !f.timeOver) start_sequence(MissionCompleted());
 }
 

@@ -29,14 +29,14 @@ void Parking::on_start() {
   show_text(CountDownText, false);
   isUp = false;
   sec = kHoldSeconds;
-  state::flags().isComplete = false;
+  state::flags(runtime()).isComplete = false;
 }
 
 void Parking::on_trigger_stay(eng::Collider& other) {
   if (other.node().tag() != "Player" || isUp) return;
   const float step = runtime().fixed_delta();
 
-  if (ParkingTimeSlider && ParkingTimeSlider->value() <= kSliderLimit && !state::flags().isParked) {
+  if (ParkingTimeSlider && ParkingTimeSlider->value() <= kSliderLimit && !state::flags(runtime()).isParked) {
     set_active(Slider, true);
     ParkingTimeSlider->set_value(ParkingTimeSlider->value() + step);
     if (CountDownText) {
@@ -59,7 +59,7 @@ eng::Sequence Parking::PositionSet() {
   co_await eng::wait_seconds(kCompleteDelay);
   set_active(Slider, false);
   show_text(ParkingText, true);
-  state::Flags& f = state::flags();
+  state::Flags& f = state::flags(runtime());
   f.isPause = true;
   if (eng::Node* gm = runtime().find("GameManager")) {
     runtime().send(*gm, "CalculateScore", eng::Arg{std::int32_t{kReward}});

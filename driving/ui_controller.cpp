@@ -60,7 +60,7 @@ std::span<const eng::Operation> UIController::operations() const {
 
 void UIController::on_start() {
   eng::Runtime& rt = runtime();
-  state::Flags& f = state::flags();
+  state::Flags& f = state::flags(runtime());
   rt.set_time_scale(1.0f);
   isCrash = false;
   if (!PausePanel) return warn(*this, "PausePanel is not set");
@@ -85,7 +85,7 @@ void UIController::ButtonClick() {
 // --------------------------------------------------------------- escape watch
 
 void UIController::on_update() {
-  state::Flags& f = state::flags();
+  state::Flags& f = state::flags(runtime());
   if (!runtime().input().pressed(kEscapeKey) || f.isPause) return;
   runtime().set_time_scale(0.0f);
   ButtonClick();
@@ -104,7 +104,7 @@ void UIController::Yes() {
 
 void UIController::No() {
   ButtonClick();
-  state::flags().isPause = false;
+  state::flags(runtime()).isPause = false;
   pause_pending_ = false;
   if (!ExitPanel) return warn(*this, "ExitPanel is not set");
   ExitPanel->set_active(false);
@@ -117,7 +117,7 @@ void UIController::No() {
 // --------------------------------------------------------------- pause
 
 void UIController::Pause() {
-  state::flags().isPause = true;
+  state::flags(runtime()).isPause = true;
   ButtonClick();
   if (!PausePanel) return warn(*this, "PausePanel is not set");
   PausePanel->set_active(true);
@@ -146,7 +146,7 @@ void UIController::Resume() {
   runtime().set_time_scale(1.0f);
   pause_pending_ = false;
   ButtonClick();
-  state::flags().isPause = false;
+  state::flags(runtime()).isPause = false;
   if (!GamePlayUI) return warn(*this, "GamePlayUI is not set");
   GamePlayUI->set_active(true);
   if (!PausePanel) return warn(*this, "PausePanel is not set");
@@ -155,7 +155,7 @@ void UIController::Resume() {
 }
 
 void UIController::Settings() {
-  state::flags().isPause = true;
+  state::flags(runtime()).isPause = true;
   ButtonClick();
   if (!SettingPanel) return warn(*this, "SettingPanel is not set");
   SettingPanel->set_active(true);
@@ -165,7 +165,7 @@ void UIController::OK() {
   runtime().set_time_scale(1.0f);
   pause_pending_ = false;
   ButtonClick();
-  state::flags().isPause = false;
+  state::flags(runtime()).isPause = false;
   if (!SettingPanel) return warn(*this, "SettingPanel is not set");
   SettingPanel->set_active(false);
 }
@@ -205,7 +205,7 @@ void UIController::LeaveToMenu() { runtime().load_scene(state::scenes::kMainMenu
 
 void UIController::MainMenu() {
   ButtonClick();
-  state::flags().route = std::string(state::kRouteMain);
+  state::flags(runtime()).route = std::string(state::kRouteMain);
   LeaveToMenu();
 }
 
@@ -213,13 +213,13 @@ void UIController::Next() {
   ButtonClick();
   eng::SettingsStore& store = runtime().store();
   store.write(state::keys::kLevelNumber, store.read(state::keys::kLevelNumber) + 1);
-  state::flags().route = std::string(state::kRouteLevels);
+  state::flags(runtime()).route = std::string(state::kRouteLevels);
   LeaveToMenu();
 }
 
 void UIController::SelectionBtn(const std::string& mode) {
   ButtonClick();
-  state::flags().route = mode;
+  state::flags(runtime()).route = mode;
   LeaveToMenu();
 }
 
@@ -234,7 +234,7 @@ void UIController::Crashed(float damage) {
   BusDamage += damage;
   start_sequence(DamageimgCOntrol());
   eng::log(decimal(BusDamage));
-  state::Flags& f = state::flags();
+  state::Flags& f = state::flags(runtime());
   if (BusDamage >= kDamageLimit && !isCrash && !f.gameOver) {
     isCrash = true;
     f.isParked = true;
@@ -248,7 +248,7 @@ void UIController::Crashed(float damage) {
 }
 
 eng::Sequence UIController::DamageimgCOntrol() {
-  if (state::flags().gameOver || isCrash) co_return;
+  if (state::flags(runtime()).gameOver || isCrash) co_return;
   if (!DamagePanel) {
     warn(*this, "DamagePanel is not set");
     co_return;

@@ -47,12 +47,11 @@ void Host::set_audio_backend(std::unique_ptr<eng::AudioBackend> backend) {
 }
 
 void pause_on_focus_loss(eng::Runtime& rt) {
-  if (state::flags().isPause) return;
+  if (state::flags(rt).isPause) return;
   if (eng::Node* ui = rt.find("UIManager")) rt.send(*ui, "Pause", {}, eng::Receiver::Optional);
 }
 
 void reset_process_state() {
-  state::reset_flags();
   eng::Log::instance().clear();
   kit::advert_calls().reset();
 }

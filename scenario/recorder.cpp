@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/runtime.h"
 #include "scenario/script.h"
 #include "state/flags.h"
 
@@ -38,14 +39,16 @@ void Recorder::flush_frames() {
   pending_frames_ = 0;
 }
 
-void Recorder::begin(eng::SettingsStore& store, const eng::DeviceServices& device, const std::string& scene) {
+void Recorder::begin(eng::Runtime& rt, const std::string& scene) {
+  eng::SettingsStore& store = rt.store();
+  const eng::DeviceServices& device = rt.device();
   emit("# A recorded playthrough. Replay it with: parking --headless --scenario FILE");
   emit("# Expectations may be added at the end by hand.");
   emit("settings fresh");
   for (const auto& [key, value] : store.snapshot())
     emit("setting " + quote_if_needed(key) + " " + std::to_string(value));
   emit("platform " + std::string(eng::platform_name(device.platform())));
-  const state::Flags& f = state::flags();
+  const state::Flags& f = state::flags(rt);
   if (f.mode) emit("flag mode " + quote_if_needed(*f.mode));
   if (f.route) emit("flag route " + quote_if_needed(*f.route));
   const std::pair<const char*, bool> yes_no[] = {{"gameOver", f.gameOver}, {"timeOver", f.timeOver},

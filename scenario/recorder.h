@@ -25,6 +25,10 @@
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
 
+namespace eng {
+class Runtime;
+}
+
 namespace scenario {
 
 // The pixel size of the canvas pointer positions are measured in, when no
@@ -43,7 +47,7 @@ class Recorder {
 
   // The start of the playthrough: every stored setting, the platform, the
   // process-wide flags that differ from their start values and the first scene.
-  void begin(eng::SettingsStore& store, const eng::DeviceServices& device, const std::string& scene);
+  void begin(eng::Runtime& rt, const std::string& scene);
   // Just before each frame of `dt` seconds of real time; `canvas` is the
   // pixel size of the drawing surface the pointer positions are measured in.
   void before_frame(const eng::InputState& input, double dt, const eng::vec2& canvas = kReferenceCanvas);

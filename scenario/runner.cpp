@@ -120,8 +120,8 @@ struct FlagRef {
   bool* yes = nullptr;
 };
 
-std::optional<FlagRef> find_flag(std::string_view name) {
-  state::Flags& f = state::flags();
+std::optional<FlagRef> find_flag(eng::Runtime& rt, std::string_view name) {
+  state::Flags& f = state::flags(rt);
   if (name == "mode") return FlagRef{FlagKind::Text, &f.mode, nullptr};
   if (name == "route") return FlagRef{FlagKind::Text, &f.route, nullptr};
   if (name == "gameOver") return FlagRef{FlagKind::YesNo, nullptr, &f.gameOver};
@@ -197,7 +197,7 @@ void Runner::ensure_started(int line) {
   if (!host_->runtime().has_scene(opts_.scene))
     throw ScriptError(line, "no scene named \"" + opts_.scene + "\" to start in (--scene)");
   // The settings are written before the scene is built: its creation may write some.
-  if (opts_.recorder) opts_.recorder->begin(host_->store(), host_->device(), opts_.scene);
+  if (opts_.recorder) opts_.recorder->begin(host_->runtime(), opts_.scene);
   host_->start(opts_.scene);
   started_ = true;
 }
@@ -305,7 +305,7 @@ Runner::Check Runner::evaluate(const Line& line, std::size_t b, std::size_t e) {
   } else if (kind == "setting") {
     compare_int(rd.integer(a + 1, "the setting"), host_->store().read(w->text));
   } else if (kind == "flag") {
-    auto f = find_flag(w->text);
+    auto f = find_flag(host_->runtime(), w->text);
     if (!f) rd.fail("unknown flag \"" + w->text + "\"; flags are " + kFlagNames);
     if (f->kind == FlagKind::YesNo) {
       compare_bool(rd.boolean(a + 1, "true", "false"), *f->yes);
@@ -446,7 +446,7 @@ void Runner::execute(const Line& line) {
     }
     record();
   } else if (cmd == "flag") {
-    auto f = find_flag(w[1].text);
+    auto f = find_flag(host_->runtime(), w[1].text);
     if (!f) rd.fail("unknown flag \"" + w[1].text + "\"; flags are " + kFlagNames);
     if (f->kind == FlagKind::YesNo) *f->yes = rd.boolean(2, "true", "false");
     else *f->text = flag_value(w[2]);

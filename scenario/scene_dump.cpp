@@ -62,7 +62,7 @@ std::string describe_state(host::Host& game) {
   out << "scene " << rt.scene_name() << " loading " << rt.loading_scene().value_or("-") << "\n";
   out << "frames " << rt.frame_count() << " real " << exact(rt.real_time()) << " game " << exact(rt.game_time())
       << " scale " << exact(rt.time_scale()) << "\n";
-  const state::Flags& f = state::flags();
+  const state::Flags& f = state::flags(rt);
   out << "flags mode=" << f.mode.value_or("(unset)") << " route=" << f.route.value_or("(unset)")
       << " gameOver=" << f.gameOver << " timeOver=" << f.timeOver << " isPause=" << f.isPause
       << " isParked=" << f.isParked << " isComplete=" << f.isComplete << "\n";

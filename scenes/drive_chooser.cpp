@@ -97,7 +97,7 @@ void DriveChooser::Drive(std::string mode) {
   const std::int32_t level = store.read(k::kLevelNumber);
   if (!k::vehicle_keys(store.read(k::kVehicle))) store.write(k::kVehicle, 0);
   if (level < 0 || level >= kLevels || !unlocked(level)) store.write(k::kLevelNumber, 0);
-  state::flags().mode = std::move(mode);
+  state::flags(runtime()).mode = std::move(mode);
   runtime().load_scene_async(state::scenes::kGamePlay);
 }
 

@@ -1,12 +1,11 @@
 #include "state/flags.h"
 
+#include "engine/core/runtime.h"
+
 namespace state {
 
-Flags& flags() {
-  static Flags f;
-  return f;
-}
+Flags& flags(eng::Runtime& rt) { return rt.game_state<Flags>(); }
 
-void reset_flags() { flags() = Flags{}; }
+void reset_flags(eng::Runtime& rt) { flags(rt) = Flags{}; }
 
 }  // namespace state

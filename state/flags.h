@@ -1,6 +1,6 @@
 #pragma once
-// The process-wide flags shared by the scenes. They live for the process and
-// survive scene loads; their owners reset the yes/no ones when a drive is set
+// The flags shared by the scenes of one running game. They live as long as
+// its runtime and survive scene loads; their owners reset the yes/no ones when a drive is set
 // up. Text flags are unset (no text) at start and never reset.
 //
 //   mode       gameManager.SelectionMode   "Free" / "TimeBased"      set by the menu's mode buttons
@@ -13,6 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace eng {
+class Runtime;
+}
 
 namespace state {
 
@@ -30,8 +34,9 @@ struct Flags {
   bool route_is(std::string_view v) const { return route && *route == v; }
 };
 
-Flags& flags();
-void reset_flags();  // process start state (tests and scenarios)
+// The flags of the game that `rt` runs.
+Flags& flags(eng::Runtime& rt);
+void reset_flags(eng::Runtime& rt);  // back to the start state (tests and scenarios)
 
 // Values the game acts on.
 inline constexpr std::string_view kModeFree = "Free";

@@ -22,6 +22,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/message.h"
@@ -133,6 +135,17 @@ class Runtime {
   // Runs the start phase now (used before the first frame and by tests).
   void run_start_phase();
 
+  // --- state of this running game
+  // One object of each type T, made on first use and kept until the runtime
+  // goes: what the game shares across scene loads (its flags, the advert call
+  // log). Two runtimes in one process never see each other's.
+  template <typename T>
+  T& game_state() {
+    auto& slot = game_state_[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<void>(std::make_shared<T>());
+    return *static_cast<T*>(slot.get());
+  }
+
  private:
   friend class Node;
   friend class Component;
@@ -175,6 +188,7 @@ class Runtime {
   bool in_frame_ = false;
   std::uint64_t frame_count_ = 0;
   SequenceScheduler sequences_{&game_time_};
+  std::unordered_map<std::type_index, std::shared_ptr<void>> game_state_;
 };
 
 }  // namespace eng

@@ -22,13 +22,11 @@ namespace drive_fixture {
 
 struct World : test_world::TestWorld {
   World() {
-    state::reset_flags();
     kit::advert_calls().reset();
     kit::set_adverts_allowed(true);
   }
   ~World() override {
     rt.reset();
-    state::reset_flags();
   }
   eng::Node* find(const std::string& name) const { return rt->find(name); }
 };

@@ -124,7 +124,7 @@ struct GmTest : ::testing::Test {
     w.store.write(keys::kLevelNumber, level);
     w.store.write(keys::kMusic, 1);
     if (auto k = keys::vehicle_keys(vehicle)) w.store.write(k->equipped_key, paint);
-    if (mode) state::flags().mode = mode;
+    if (mode) state::flags(*w.rt).mode = mode;
     w.load("GamePlay", [this](eng::Scene& s) { sc.build(s); });
   }
 };
@@ -214,9 +214,9 @@ TEST_F(GmTest, PaintIndexOutsideTheListOrTooFewJeepSlotsLeavesThePaintAndLogs) {
 // ----------------------------------------------------------------- set-up
 
 TEST_F(GmTest, SetUpPlacesTheVehicleActivatesTheLevelAndClearsLeftoverState) {
-  state::flags().gameOver = true;
-  state::flags().timeOver = true;
-  state::flags().isComplete = true;  // left over from an earlier drive
+  state::flags(*w.rt).gameOver = true;
+  state::flags(*w.rt).timeOver = true;
+  state::flags(*w.rt).isComplete = true;  // left over from an earlier drive
   w.rt->set_time_scale(0.0f);
   start(1, 7, "Free");
   w.frames(1);
@@ -231,9 +231,9 @@ TEST_F(GmTest, SetUpPlacesTheVehicleActivatesTheLevelAndClearsLeftoverState) {
   EXPECT_NEAR(p.z, -3.0f, 1e-4);
   EXPECT_NEAR(sc.vehicles[1]->local_euler().y, 70.0f, 1e-3);
   for (int i = 0; i < 15; ++i) EXPECT_EQ(sc.gm->Levels[static_cast<std::size_t>(i)]->active_self(), i == 7);
-  EXPECT_FALSE(state::flags().gameOver);
-  EXPECT_FALSE(state::flags().timeOver);
-  EXPECT_FALSE(state::flags().isComplete);
+  EXPECT_FALSE(state::flags(*w.rt).gameOver);
+  EXPECT_FALSE(state::flags(*w.rt).timeOver);
+  EXPECT_FALSE(state::flags(*w.rt).isComplete);
   EXPECT_FALSE(sc.complete->active_self());
   EXPECT_FALSE(sc.failed->active_self());
   EXPECT_FALSE(sc.timer_img->active_self());
@@ -266,7 +266,7 @@ TEST_F(GmTest, ModeDecidesTimeLimitTimerDisplayAndWhetherTheLevelIsSetUp) {
     GmScene s;
     world.store.write(keys::kVehicle, c.vehicle);
     world.store.write(keys::kLevelNumber, 2);
-    if (c.mode) state::flags().mode = c.mode;
+    if (c.mode) state::flags(*w.rt).mode = c.mode;
     world.load("GamePlay", [&s](eng::Scene& sc2) { s.build(sc2); });
     world.frames(1);
     EXPECT_NEAR(s.gm->gameTime, c.game_time, 0.05f);  // one frame of the clock may have run
@@ -280,7 +280,7 @@ TEST_F(GmTest, MissingContainersAndShortListsStopOnlyTheStepsThatNeedThem) {
   sc.tag_levels = false;
   sc.positions = 3;
   sc.auto_times = {30.0f};
-  state::flags().mode = "TimeBased";
+  state::flags(*w.rt).mode = "TimeBased";
   w.store.write(keys::kVehicle, 0);
   w.store.write(keys::kLevelNumber, 5);
   w.store.write(keys::kMusic, 1);
@@ -313,7 +313,7 @@ TEST_F(GmTest, LevelIndexOutsidePlacementRangeStillActivatesItsRoot) {
   GmScene s;
   world.store.write(keys::kVehicle, 0);
   world.store.write(keys::kLevelNumber, -1);
-  state::flags().mode = "Free";
+  state::flags(*w.rt).mode = "Free";
   world.load("GamePlay", [&s](eng::Scene& sc2) { s.build(sc2); });
   world.frames(1);
   EXPECT_EQ(s.vehicles[0]->position().x, 100.0f);
@@ -345,7 +345,7 @@ TEST_F(GmTest, ClockCountsDownWithWrappingHundredthsAndStopsWhilePaused) {
   EXPECT_EQ(sc.timer->text, "01:15:13");  // 12.5 hundredths, rounded in the format
   w.frames(7, 0.125);
   EXPECT_EQ(sc.gm->miliseconds, 0.0f);  // 100 is above 99: wrapped
-  state::flags().isPause = true;
+  state::flags(*w.rt).isPause = true;
   const float held = sc.gm->gameTime;
   w.frames(10, 0.125);
   EXPECT_EQ(sc.gm->gameTime, held);
@@ -356,11 +356,11 @@ TEST_F(GmTest, ExactlyZeroIsNotATimeOutTheFirstNegativeRemainderIs) {
   start(0, 0, "TimeBased");
   w.frames(4, 0.125);
   EXPECT_EQ(sc.gm->gameTime, 0.0f);
-  EXPECT_FALSE(state::flags().timeOver);
+  EXPECT_FALSE(state::flags(*w.rt).timeOver);
   EXPECT_FALSE(sc.failed->active_self());
   w.frames(1, 0.125);
-  EXPECT_TRUE(state::flags().timeOver);
-  EXPECT_TRUE(state::flags().gameOver);
+  EXPECT_TRUE(state::flags(*w.rt).timeOver);
+  EXPECT_TRUE(state::flags(*w.rt).gameOver);
   EXPECT_EQ(sc.timer->text, "00:00:00");
   EXPECT_TRUE(sc.failed->active_self());
   w.frames(23, 0.125);  // 2.875 s after the failure
@@ -373,9 +373,9 @@ TEST_F(GmTest, TimeOutAndParkingInTheSameFrameFailsTheLevel) {
   sc.auto_times = std::vector<float>(15, 0.25f);
   start(0, 3, "TimeBased");
   w.frames(2, 0.125);
-  state::flags().isComplete = true;  // the bay completes in the frame time runs out
+  state::flags(*w.rt).isComplete = true;  // the bay completes in the frame time runs out
   w.frames(1, 0.125);
-  EXPECT_TRUE(state::flags().timeOver);
+  EXPECT_TRUE(state::flags(*w.rt).timeOver);
   w.run_for(5.0);
   EXPECT_FALSE(sc.gm->isMissionCompleted);
   EXPECT_FALSE(sc.complete->active_self());
@@ -388,9 +388,9 @@ TEST_F(GmTest, RewardAfterTimeOutIsPaidButNothingUnlocks) {
   w.store.write(keys::kCash, 1000);
   start(0, 3, "TimeBased");
   w.run_for(0.2);
-  ASSERT_TRUE(state::flags().timeOver);
+  ASSERT_TRUE(state::flags(*w.rt).timeOver);
   w.rt->send(*w.find("GameManager"), "CalculateScore", eng::Arg{std::int32_t{100}});
-  state::flags().isComplete = true;
+  state::flags(*w.rt).isComplete = true;
   w.run_for(2.0);
   EXPECT_EQ(w.store.read(keys::kCash), 1100);
   EXPECT_FALSE(sc.complete->active_self());
@@ -411,10 +411,10 @@ TEST_F(GmTest, CompletionUnlocksNextLevelShowsPanelAfterOneSecondAndFreezesThree
     GmScene s;
     world.store.write(keys::kVehicle, c.vehicle);
     world.store.write(keys::kLevelNumber, c.level);
-    state::flags().mode = "Free";
+    state::flags(*w.rt).mode = "Free";
     world.load("GamePlay", [&s](eng::Scene& sc2) { s.build(sc2); });
     world.frames(1, 0.125);
-    state::flags().isComplete = true;
+    state::flags(*w.rt).isComplete = true;
     world.frames(1, 0.125);
     EXPECT_TRUE(s.gm->isMissionCompleted);
     EXPECT_EQ(world.store.read(c.key), 1);
@@ -453,8 +453,8 @@ TEST_F(GmTest, MissionFailedMessageShowsPanelFreezesAndSetsNoFlag) {
   w.frames(1);
   w.rt->send(*w.find("GameManager"), "MissionFailed");
   EXPECT_TRUE(sc.failed->active_self());
-  EXPECT_FALSE(state::flags().gameOver);
-  EXPECT_FALSE(state::flags().timeOver);
+  EXPECT_FALSE(state::flags(*w.rt).gameOver);
+  EXPECT_FALSE(state::flags(*w.rt).timeOver);
   w.run_for(2.9);
   EXPECT_EQ(w.rt->time_scale(), 1.0f);
   w.run_for(0.2);
@@ -462,7 +462,7 @@ TEST_F(GmTest, MissionFailedMessageShowsPanelFreezesAndSetsNoFlag) {
 }
 
 TEST_F(GmTest, MissingPanelsEndTheSequenceWithALogLine) {
-  state::flags().mode = "Free";
+  state::flags(*w.rt).mode = "Free";
   w.store.write(keys::kVehicle, 0);
   w.load("GamePlay", [this](eng::Scene& s) {
     sc.build(s);
@@ -470,7 +470,7 @@ TEST_F(GmTest, MissingPanelsEndTheSequenceWithALogLine) {
     sc.gm->MissionFailedPanel = nullptr;
   });
   w.frames(1);
-  state::flags().isComplete = true;
+  state::flags(*w.rt).isComplete = true;
   w.run_for(5.0);
   EXPECT_EQ(w.store.read("AutoLevel_1"), 1);  // the steps before the panel stay done
   EXPECT_EQ(w.rt->time_scale(), 1.0f);

@@ -35,7 +35,7 @@ struct Drive {
     h.store().write(keys::kVehicle, vehicle);
     h.store().write(keys::kLevelNumber, level);
     if (auto k = keys::equipped_key(vehicle); !k.empty()) h.store().write(k, paint);
-    state::flags().mode = mode;
+    state::flags(h.runtime()).mode = mode;
     EXPECT_TRUE(h.start("GamePlay"));
     h.run_frames(2);
   }
@@ -236,7 +236,7 @@ TEST(GamePlayScene, SoundsFollowTheStoredSwitches) {
     h.store().write(keys::kMusic, r.music);
     h.store().write(keys::kSound, r.sound);
     h.store().write(keys::kVehicle, 2);
-    state::flags().mode = "Free";
+    state::flags(h.runtime()).mode = "Free";
     ASSERT_TRUE(h.start("GamePlay"));
     h.run_frames(3);
     auto* music = h.runtime().find("BgSounds")->get<eng::AudioSource>();
@@ -263,7 +263,7 @@ TEST(GamePlayScene, StoredSteeringModeReachesTheVehicle) {
     h.store().write(keys::kTilt, r.tilt);
     h.store().write(keys::kBtnControls, r.buttons);
     h.store().write(keys::kVehicle, 1);
-    state::flags().mode = "Free";
+    state::flags(h.runtime()).mode = "Free";
     ASSERT_TRUE(h.start("GamePlay"));
     h.run_frames(2);
     auto* v = h.runtime().find_with_tag("Traffic")->get<kit::Vehicle>();
@@ -305,7 +305,7 @@ TEST(GamePlayScene, WithoutContentTheSceneStartsAndLogs) {
     scenes::gameplay::build_scene(s, nullptr, "levels/bus.json: level 3: missing 'bay'");
   });
   h.store().write(keys::kVehicle, 2);
-  state::flags().mode = "TimeBased";
+  state::flags(h.runtime()).mode = "TimeBased";
   ASSERT_TRUE(h.start("GamePlayNoContent"));
   h.run_frames(120);
   EXPECT_GE(eng::Log::instance().count_containing("levels/bus.json: level 3: missing 'bay'"), 1u);

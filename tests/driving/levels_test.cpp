@@ -326,7 +326,7 @@ bool start_timed_drive(host::Host& h, int vi, int li) {
   eng::Log::instance().set_echo(false);
   h.store().write(state::keys::kVehicle, vi);
   h.store().write(state::keys::kLevelNumber, li);
-  state::flags().mode = std::string(state::kModeTimeBased);
+  state::flags(h.runtime()).mode = std::string(state::kModeTimeBased);
   return h.start("GamePlay");
 }
 
@@ -347,17 +347,17 @@ TEST_P(LevelCompletion, PlacedInTheBayItCompletesWithinTheTimeLimit) {
   EXPECT_NEAR(car->position().x, lv.start.pos.x, 0.3f);
   EXPECT_NEAR(car->position().z, lv.start.pos.y, 0.3f);
   EXPECT_GT(car->position().y, 0.3f) << "the vehicle stands on the ground at its start";
-  EXPECT_FALSE(state::flags().isComplete);
+  EXPECT_FALSE(state::flags(h.runtime()).isComplete);
 
   car->set_position(bay->position());
   car->set_rotation(bay->rotation());
   auto* body = car->get<eng::Rigidbody>();
   body->set_velocity(eng::vec3(0));
   body->set_angular_velocity(eng::vec3(0));
-  for (int i = 0; i < 60 * 10 && !state::flags().isComplete; ++i) h.run_frames(1);
+  for (int i = 0; i < 60 * 10 && !state::flags(h.runtime()).isComplete; ++i) h.run_frames(1);
 
-  EXPECT_TRUE(state::flags().isComplete);
-  EXPECT_FALSE(state::flags().timeOver);
+  EXPECT_TRUE(state::flags(h.runtime()).isComplete);
+  EXPECT_FALSE(state::flags(h.runtime()).timeOver);
   EXPECT_GT(gm->gameTime, 0.0f);
   h.run_frames(70);  // the completion watch sees the flag, unlocks, and shows the panel 1 s later
   EXPECT_EQ(h.store().read(state::keys::level_key(vi, li + 1)), 1);
@@ -487,13 +487,13 @@ TEST_P(LevelDrive, DrivenAlongItsRouteIntoTheBayItCompletesWithoutACrash) {
   // One physics step per frame, so the driver acts on every step.
   const int max_frames = static_cast<int>((lv.time_limit + 2) / 0.02f);
   int frame = 0;
-  for (; frame < max_frames && !state::flags().isComplete; ++frame) {
+  for (; frame < max_frames && !state::flags(h.runtime()).isComplete; ++frame) {
     if (controls->node().active_in_hierarchy()) d.step(*car, *vehicle, *controls);
     h.run_frames(1, 0.02);
   }
-  EXPECT_TRUE(state::flags().isComplete) << "stopped at (" << car->position().x << ", " << car->position().z << ") after "
+  EXPECT_TRUE(state::flags(h.runtime()).isComplete) << "stopped at (" << car->position().x << ", " << car->position().z << ") after "
                                          << frame * 0.02f << " s, leg " << d.leg;
-  EXPECT_FALSE(state::flags().timeOver);
+  EXPECT_FALSE(state::flags(h.runtime()).timeOver);
   EXPECT_EQ(ui->BusDamage, 0.0f) << "hit a prop on the way";
   host::reset_process_state();
 }

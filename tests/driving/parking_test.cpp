@@ -66,7 +66,7 @@ struct ParkingTest : ::testing::Test {
 };
 
 TEST_F(ParkingTest, SetUpHidesTheDisplaysShowsTheControlsAndClearsCompletion) {
-  state::flags().isComplete = true;
+  state::flags(*w.rt).isComplete = true;
   load();
   EXPECT_FALSE(slider_root->active_self());
   EXPECT_TRUE(controls->active_self());
@@ -74,7 +74,7 @@ TEST_F(ParkingTest, SetUpHidesTheDisplaysShowsTheControlsAndClearsCompletion) {
   EXPECT_FALSE(counter->node().active_self());
   EXPECT_FALSE(bay->isUp);
   EXPECT_EQ(bay->remaining_hold(), 6.0f);
-  EXPECT_FALSE(state::flags().isComplete);
+  EXPECT_FALSE(state::flags(*w.rt).isComplete);
 }
 
 TEST_F(ParkingTest, SixSecondsAccumulateOverVisitsThenTheRewardFollowsOneSecondLater) {
@@ -93,13 +93,13 @@ TEST_F(ParkingTest, SixSecondsAccumulateOverVisitsThenTheRewardFollowsOneSecondL
   EXPECT_FALSE(controls->active_self());
   EXPECT_FALSE(counter->node().active_self());
   EXPECT_EQ(drive_fixture::log_count("Trigger Enter"), 1u);
-  EXPECT_FALSE(state::flags().isComplete);
+  EXPECT_FALSE(state::flags(*w.rt).isComplete);
   w.run_for(0.95);
-  EXPECT_FALSE(state::flags().isComplete);
+  EXPECT_FALSE(state::flags(*w.rt).isComplete);
   EXPECT_TRUE(gm->calls.empty());
   w.run_for(0.1);
-  EXPECT_TRUE(state::flags().isComplete);
-  EXPECT_TRUE(state::flags().isPause);
+  EXPECT_TRUE(state::flags(*w.rt).isComplete);
+  EXPECT_TRUE(state::flags(*w.rt).isPause);
   EXPECT_FALSE(slider_root->active_self());
   EXPECT_TRUE(parked->node().active_self());
   ASSERT_EQ(gm->amounts, std::vector<std::int32_t>{100});
@@ -121,14 +121,14 @@ TEST_F(ParkingTest, SliderAndCounterStopPastFiveWhileTheHoldRunsOn) {
 
 TEST_F(ParkingTest, CrashLimitBlocksTheSliderButNotTheHold) {
   load();
-  state::flags().isParked = true;
+  state::flags(*w.rt).isParked = true;
   const int steps = stay_until_up(player);
   EXPECT_GE(steps, 300);
   EXPECT_LE(steps, 301);
   EXPECT_EQ(slider->value(), 0.0f);
   EXPECT_FALSE(slider_root->active_self());
   w.run_for(1.1);
-  EXPECT_TRUE(state::flags().isComplete);
+  EXPECT_TRUE(state::flags(*w.rt).isComplete);
 }
 
 TEST_F(ParkingTest, TwoPlayerCollidersHoldTwiceAsFastOtherTagsAreIgnored) {
@@ -163,17 +163,17 @@ TEST_F(ParkingTest, FrozenTimeStallsTheCompletionStep) {
   stay_until_up(player);
   w.rt->set_time_scale(0.0f);
   w.run_for(3.0);
-  EXPECT_FALSE(state::flags().isComplete);
+  EXPECT_FALSE(state::flags(*w.rt).isComplete);
   w.rt->set_time_scale(1.0f);
   w.run_for(1.05);
-  EXPECT_TRUE(state::flags().isComplete);
+  EXPECT_TRUE(state::flags(*w.rt).isComplete);
 }
 
 TEST_F(ParkingTest, WithoutAGameManagerTheParkingStillCompletes) {
   load(false);
   stay_until_up(player);
   w.run_for(1.1);
-  EXPECT_TRUE(state::flags().isComplete);
+  EXPECT_TRUE(state::flags(*w.rt).isComplete);
   EXPECT_EQ(drive_fixture::log_count("no object named \"GameManager\""), 1u);
 }
 

@@ -69,13 +69,13 @@ struct UiScene {
 struct UiTest : ::testing::Test, UiScene {};
 
 TEST_F(UiTest, SetUpResetsTimeFlagsAndPanelsAndRequestsAdverts) {
-  state::flags().isPause = true;
-  state::flags().isParked = true;
+  state::flags(*w.rt).isPause = true;
+  state::flags(*w.rt).isParked = true;
   w.rt->set_time_scale(0.0f);
   load();
   EXPECT_EQ(w.rt->time_scale(), 1.0f);
-  EXPECT_FALSE(state::flags().isPause);
-  EXPECT_FALSE(state::flags().isParked);
+  EXPECT_FALSE(state::flags(*w.rt).isPause);
+  EXPECT_FALSE(state::flags(*w.rt).isParked);
   EXPECT_FALSE(pause->active_self());
   EXPECT_FALSE(damage->active_self());
   EXPECT_EQ(ui->ClickSound, ui->node().get<eng::AudioSource>());
@@ -99,13 +99,13 @@ TEST_F(UiTest, EscapeOpensTheExitPromptOnceAndNoResumes) {
   EXPECT_EQ(w.rt->time_scale(), 0.0f);
   EXPECT_TRUE(exit_panel->active_self());
   EXPECT_FALSE(play_ui->active_self());
-  EXPECT_TRUE(state::flags().isPause);
+  EXPECT_TRUE(state::flags(*w.rt).isPause);
   EXPECT_EQ(upstream->count("SoundPause"), 1);
   press_escape();  // ignored while paused
   EXPECT_EQ(upstream->count("SoundPause"), 1);
   ui->No();
   EXPECT_EQ(w.rt->time_scale(), 1.0f);
-  EXPECT_FALSE(state::flags().isPause);
+  EXPECT_FALSE(state::flags(*w.rt).isPause);
   EXPECT_FALSE(exit_panel->active_self());
   EXPECT_TRUE(play_ui->active_self());
   EXPECT_EQ(upstream->count("SoundResume"), 1);
@@ -116,7 +116,7 @@ TEST_F(UiTest, EscapeOpensTheExitPromptOnceAndNoResumes) {
 TEST_F(UiTest, EscapeDoesNothingWhilePausedInAnyWay) {
   load();
   for (auto open : {+[](UIController& u) { u.Pause(); }, +[](UIController& u) { u.Settings(); },
-                    +[](UIController&) { state::flags().isPause = true; }}) {
+                    +[](UIController& u) { state::flags(u.runtime()).isPause = true; }}) {
     open(*ui);
     press_escape();
     EXPECT_FALSE(exit_panel->active_self());
@@ -128,7 +128,7 @@ TEST_F(UiTest, EscapeDoesNothingWhilePausedInAnyWay) {
 TEST_F(UiTest, PauseFreezesAfterTwoSecondsAndShowsTheRewardedVideo) {
   load();
   ui->Pause();
-  EXPECT_TRUE(state::flags().isPause);
+  EXPECT_TRUE(state::flags(*w.rt).isPause);
   EXPECT_TRUE(pause->active_self());
   EXPECT_FALSE(play_ui->active_self());
   EXPECT_EQ(calls("show-rewarded"), 1);
@@ -157,7 +157,7 @@ TEST_F(UiTest, ResumeOrOkInsideTwoSecondsCancelsThePendingFreeze) {
   ui->OK();
   w.run_for(3.0);
   EXPECT_EQ(w.rt->time_scale(), 1.0f);
-  EXPECT_FALSE(state::flags().isPause);
+  EXPECT_FALSE(state::flags(*w.rt).isPause);
 
   // A new pause after a resume freezes 2 s after itself, not after the first.
   ui->Pause();
@@ -184,7 +184,7 @@ TEST_F(UiTest, SettingsLeavesEverythingElseAndOkRestoresPlay) {
   EXPECT_FALSE(settings->active_self());
   EXPECT_TRUE(pause->active_self());  // still shown: OK touches only its own panel
   EXPECT_EQ(w.rt->time_scale(), 1.0f);
-  EXPECT_FALSE(state::flags().isPause);
+  EXPECT_FALSE(state::flags(*w.rt).isPause);
 }
 
 TEST_F(UiTest, RetryFromAFrozenPauseLoadsThroughTheLoadingScreenAndShowsTheAdvertAfterAWhile) {
@@ -251,7 +251,7 @@ TEST_F(UiTest, WaysBackToTheMenuWriteTheRoutingValue) {
     c.act(*t.ui);
     t.w.frames(1);
     EXPECT_EQ(t.w.rt->scene_name(), "MainMenu");
-    EXPECT_EQ(state::flags().route, std::optional<std::string>(c.route));
+    EXPECT_EQ(state::flags(*w.rt).route, std::optional<std::string>(c.route));
     EXPECT_EQ(t.w.store.read(keys::kLevelNumber), c.level_after);
     EXPECT_EQ(t.w.rt->time_scale(), 0.0f);  // the menu restores it, not the way out
   }
@@ -289,7 +289,7 @@ TEST_F(UiTest, CrashDamageRunsToTheLimitAndTheCrashPanel) {
     EXPECT_TRUE(drive_fixture::log_has_line(c.last_log));
     EXPECT_EQ(t.crash->active_self(), c.panel);
     EXPECT_EQ(t.ui->isCrash, c.panel);
-    EXPECT_EQ(state::flags().isParked, c.panel);
+    EXPECT_EQ(state::flags(*w.rt).isParked, c.panel);
     EXPECT_EQ(t.play_ui->active_self(), !c.panel);
     EXPECT_EQ(t.damage->active_self(), !c.panel);  // the indicator gives way to the panel
     EXPECT_EQ(t.w.rt->time_scale(), 1.0f);
@@ -308,7 +308,7 @@ TEST_F(UiTest, AfterTheLimitOrGameOverCrashesOnlyAddAndLog) {
 
   UiScene t;
   t.load();
-  state::flags().gameOver = true;
+  state::flags(*t.w.rt).gameOver = true;
   t.ui->Crashed(120);
   EXPECT_FALSE(t.crash->active_self());
   EXPECT_FALSE(t.damage->active_self());

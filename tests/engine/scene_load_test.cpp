@@ -27,13 +27,13 @@ struct SceneLoadTest : ::testing::Test {
   World w;
   Loader* loader = nullptr;
   void SetUp() override {
-    state::reset_flags();
+
     w.rt->register_scene("Big", [](eng::Scene& s) {
       for (int i = 0; i < 1000; ++i) s.create("N" + std::to_string(i));
     });
     w.load("A", [&](eng::Scene& s) { loader = &s.create("Loader").add<Loader>(); });
   }
-  void TearDown() override { state::reset_flags(); }
+
 };
 
 TEST_F(SceneLoadTest, DirectLoadReplacesTheSceneAtTheEndOfTheFrame) {
@@ -68,8 +68,8 @@ TEST_F(SceneLoadTest, AsyncLoadKeepsTheOldSceneRunningUntilReady) {
 TEST_F(SceneLoadTest, ProcessWideStateSurvivesBothKindsOfLoad) {
   for (bool async : {false, true}) {
     SCOPED_TRACE(async ? "async" : "direct");
-    state::flags().mode = "TimeBased";
-    state::flags().isComplete = true;
+    state::flags(*w.rt).mode = "TimeBased";
+    state::flags(*w.rt).isComplete = true;
     w.rt->set_time_scale(0.0f);
     w.store.write("Cash", 1234);
     const std::string target = async ? "Big" : "A";
@@ -79,8 +79,8 @@ TEST_F(SceneLoadTest, ProcessWideStateSurvivesBothKindsOfLoad) {
       w.rt->load_scene(target);
     for (int i = 0; i < 50 && w.rt->loading_scene(); ++i) w.frames(1);
     EXPECT_EQ(w.rt->scene_name(), target);
-    EXPECT_TRUE(state::flags().mode_is("TimeBased"));
-    EXPECT_TRUE(state::flags().isComplete);
+    EXPECT_TRUE(state::flags(*w.rt).mode_is("TimeBased"));
+    EXPECT_TRUE(state::flags(*w.rt).isComplete);
     EXPECT_EQ(w.rt->time_scale(), 0.0f);
     EXPECT_EQ(w.store.read("Cash"), 1234);
   }

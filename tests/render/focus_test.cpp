@@ -35,10 +35,10 @@ TEST(FocusLoss, PausesAnActiveUnpausedDriveOnly) {
 
   host::pause_on_focus_loss(rt);
   EXPECT_EQ(ui->pauses, 1);
-  state::flags().isPause = true;  // already paused (or the drive has ended)
+  state::flags(rt).isPause = true;  // already paused (or the drive has ended)
   host::pause_on_focus_loss(rt);
   EXPECT_EQ(ui->pauses, 1);
-  state::flags().isPause = false;
+  state::flags(rt).isPause = false;
   ui->node().set_active(false);  // an inactive object is not found
   host::pause_on_focus_loss(rt);
   EXPECT_EQ(ui->pauses, 1);

@@ -47,14 +47,14 @@ TEST_F(BootTest, SetsTimeScaleToOneFirstSoAFrozenStartStillWaitsOnlySixAndAHalfS
 }
 
 TEST_F(BootTest, FlagsStartUnsetAndSurviveTheBootToMenuLoad) {
-  EXPECT_FALSE(state::flags().mode.has_value());
-  EXPECT_FALSE(state::flags().route.has_value());
-  state::flags().route = "Main";
   host::Host h;
+  EXPECT_FALSE(state::flags(h.runtime()).mode.has_value());
+  EXPECT_FALSE(state::flags(h.runtime()).route.has_value());
+  state::flags(h.runtime()).route = "Main";
   h.start("Boot");
   h.run_frames(100, 0.1);
   EXPECT_EQ(h.runtime().scene_name(), "MainMenu");
-  EXPECT_TRUE(state::flags().route_is("Main"));
+  EXPECT_TRUE(state::flags(h.runtime()).route_is("Main"));
 }
 
 }  // namespace
