@@ -266,7 +266,7 @@ TEST_F(GmTest, ModeDecidesTimeLimitTimerDisplayAndWhetherTheLevelIsSetUp) {
     GmScene s;
     world.store.write(keys::kVehicle, c.vehicle);
     world.store.write(keys::kLevelNumber, 2);
-    if (c.mode) state::flags(*w.rt).mode = c.mode;
+    if (c.mode) state::flags(*world.rt).mode = c.mode;
     world.load("GamePlay", [&s](eng::Scene& sc2) { s.build(sc2); });
     world.frames(1);
     EXPECT_NEAR(s.gm->gameTime, c.game_time, 0.05f);  // one frame of the clock may have run
@@ -313,7 +313,7 @@ TEST_F(GmTest, LevelIndexOutsidePlacementRangeStillActivatesItsRoot) {
   GmScene s;
   world.store.write(keys::kVehicle, 0);
   world.store.write(keys::kLevelNumber, -1);
-  state::flags(*w.rt).mode = "Free";
+  state::flags(*world.rt).mode = "Free";
   world.load("GamePlay", [&s](eng::Scene& sc2) { s.build(sc2); });
   world.frames(1);
   EXPECT_EQ(s.vehicles[0]->position().x, 100.0f);
@@ -411,10 +411,10 @@ TEST_F(GmTest, CompletionUnlocksNextLevelShowsPanelAfterOneSecondAndFreezesThree
     GmScene s;
     world.store.write(keys::kVehicle, c.vehicle);
     world.store.write(keys::kLevelNumber, c.level);
-    state::flags(*w.rt).mode = "Free";
+    state::flags(*world.rt).mode = "Free";
     world.load("GamePlay", [&s](eng::Scene& sc2) { s.build(sc2); });
     world.frames(1, 0.125);
-    state::flags(*w.rt).isComplete = true;
+    state::flags(*world.rt).isComplete = true;
     world.frames(1, 0.125);
     EXPECT_TRUE(s.gm->isMissionCompleted);
     EXPECT_EQ(world.store.read(c.key), 1);

@@ -251,7 +251,7 @@ TEST_F(UiTest, WaysBackToTheMenuWriteTheRoutingValue) {
     c.act(*t.ui);
     t.w.frames(1);
     EXPECT_EQ(t.w.rt->scene_name(), "MainMenu");
-    EXPECT_EQ(state::flags(*w.rt).route, std::optional<std::string>(c.route));
+    EXPECT_EQ(state::flags(*t.w.rt).route, std::optional<std::string>(c.route));
     EXPECT_EQ(t.w.store.read(keys::kLevelNumber), c.level_after);
     EXPECT_EQ(t.w.rt->time_scale(), 0.0f);  // the menu restores it, not the way out
   }
@@ -289,7 +289,7 @@ TEST_F(UiTest, CrashDamageRunsToTheLimitAndTheCrashPanel) {
     EXPECT_TRUE(drive_fixture::log_has_line(c.last_log));
     EXPECT_EQ(t.crash->active_self(), c.panel);
     EXPECT_EQ(t.ui->isCrash, c.panel);
-    EXPECT_EQ(state::flags(*w.rt).isParked, c.panel);
+    EXPECT_EQ(state::flags(*t.w.rt).isParked, c.panel);
     EXPECT_EQ(t.play_ui->active_self(), !c.panel);
     EXPECT_EQ(t.damage->active_self(), !c.panel);  // the indicator gives way to the panel
     EXPECT_EQ(t.w.rt->time_scale(), 1.0f);
