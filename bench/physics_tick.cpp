@@ -16,8 +16,9 @@
 #include "host/host.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle_settings.h"
-#include "scenes/physics_test.h"
+#include "fixture_scenes/physics_test.h"
 #include "state/keys.h"
+#include "fixture_scenes/register.h"
 
 namespace {
 
@@ -33,12 +34,12 @@ double percentile(std::vector<double> v, double p) {
 
 // The test scene with the jeep circling the yard under scripted controls.
 struct SceneDrive {
-  host::Host h;
+  host::Host h{fixture_scenes::host_options()};
   SceneDrive() {
     eng::Log::instance().set_echo(false);
     h.store().write(state::keys::kVehicle, 1);
     h.store().write(state::keys::kMusic, 1);
-    h.start(std::string(scenes::kPhysicsTest));
+    h.start(std::string(fixture_scenes::kPhysicsTest));
     h.run_frames(1, kStep);
     eng::Node* controls = h.runtime().find("CarControls");
     if (controls)

@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
 #include "host/host.h"
+#include "fixture_scenes/register.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void drawn_frames(benchmark::State& state, const char* scene) {
     return;
   }
   eng::Log::instance().set_echo(false);
-  host::Host game;
+  host::Host game{fixture_scenes::host_options()};
   if (!game.start(scene)) {
     state.SkipWithError((std::string("no scene ") + scene).c_str());
     return;

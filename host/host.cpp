@@ -23,6 +23,7 @@ Host::Host(Options opts) : store_(std::move(opts.store)), adverts_(opts.adverts)
   // Scene changes are the moments the store may do slow housekeeping.
   runtime_->set_scene_changed_hook([this](const std::string&) { store_->checkpoint(); });
   scenes::register_all(*runtime_);
+  if (opts.extra_scenes) opts.extra_scenes(*runtime_);
 }
 
 Host::~Host() {

@@ -2,6 +2,7 @@
 // Host: assembles one running game: the services, the runtime with every
 // scene registered, and the headless frame driver. The executable, the
 // scenario runner and the tests all start the game through it.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ namespace host {
 struct Options {
   std::unique_ptr<eng::SettingsStore> store;  // an in-memory store when empty
   bool adverts = true;
+  // Registers scenes beside the game's own (test and benchmark builds add
+  // their fixture scenes here; the shipped game adds none).
+  std::function<void(eng::Runtime&)> extra_scenes;
 };
 
 class Host {

@@ -186,6 +186,7 @@ Runner::Runner(Options opts, std::ostream& out, std::ostream& err)
   kit::advert_calls().reset();
   host::Options h;
   h.adverts = opts_.adverts;
+  h.extra_scenes = opts_.extra_scenes;
   if (opts_.settings_path) h.store = eng::open_settings_store(opts_.settings_path);
   host_ = std::make_unique<host::Host>(std::move(h));
 }

@@ -11,6 +11,7 @@
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/vehicle.h"
 #include "scenes/gameplay.h"
+#include "state/switches.h"
 
 namespace scenes {
 
@@ -50,8 +51,10 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
   auto& camera = cam.add<eng::Camera>();
   camera.far_clip = 600;
   auto& follow = cam.add<kit::FollowCamera>();
-  for (const auto& v : vehicles)
-    if (v.vehicle) follow.vehicles.push_back(v.vehicle);
+  follow.choose = state::stored_vehicle;
+  if (have_content)
+    for (std::size_t t = 0; t < vehicles.size(); ++t)
+      follow.vehicles.push_back({vehicles[t].vehicle, data.vehicles[t].camera_distance, data.vehicles[t].camera_height});
   auto& views = cam.add<kit::CameraManager>();
 
   gp::Panels ui = gp::build_panels(s, &views);

@@ -234,7 +234,7 @@ EnvironmentLayout read_environment(const json& j, const Where& w) {
 }
 
 VehicleSpec read_vehicle(const json& j, const Where& w) {
-  only_keys(j, {"key", "name", "width", "length", "height", "body", "trim", "paints", "colors"}, w);
+  only_keys(j, {"key", "name", "width", "length", "height", "body", "trim", "camera", "paints", "colors"}, w);
   VehicleSpec v;
   v.key = text(j, "key", w);
   v.name = text(j, "name", w);
@@ -244,6 +244,11 @@ VehicleSpec read_vehicle(const json& j, const Where& w) {
   if (v.width <= 0 || v.length <= 0 || v.height <= 0) w.fail("width, length and height must be positive");
   v.body = colour(j, "body", w);
   v.trim = colour(j, "trim", w);
+  const json& cam = member(j, "camera", w);
+  only_keys(cam, {"distance", "height"}, w.at("camera"));
+  v.camera_distance = number(cam, "distance", w.at("camera"));
+  v.camera_height = number(cam, "height", w.at("camera"));
+  if (v.camera_distance <= 0) w.at("camera").at("distance").fail("must be positive");
   if (j.contains("paints")) {
     const json& ps = array_of(j, "paints", w);
     for (std::size_t i = 0; i < ps.size(); ++i) {

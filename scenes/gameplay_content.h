@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "state/keys.h"
 
 namespace scenes::content {
 
@@ -25,8 +26,8 @@ class ContentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-inline constexpr int kLevelsPerVehicle = 15;
-inline constexpr int kVehicleTypes = 3;
+inline constexpr int kLevelsPerVehicle = state::keys::kLevelsPerType;
+inline constexpr int kVehicleTypes = state::keys::kVehicleTypes;
 inline constexpr int kMinPaints = 6;
 
 // --- environments
@@ -67,6 +68,7 @@ struct VehicleSpec {
   std::string name;
   float width = 1, length = 1, height = 1;
   eng::vec4 body{1}, trim{1};
+  float camera_distance = 7, camera_height = 4;  // the follow camera's framing
   std::vector<Paint> paints;          // auto-rickshaw and bus
   std::vector<eng::vec4> colors;      // jeep
 };

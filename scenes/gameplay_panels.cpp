@@ -19,6 +19,7 @@
 #include "scenes/common/ui_build.h"
 #include "scenes/gameplay.h"
 #include "state/flags.h"
+#include "state/switches.h"
 #include "state/scenes.h"
 
 namespace scenes::gameplay {
@@ -50,6 +51,7 @@ void configure_loading(kit::LoadingScreen& screen) {
       {"Keep the whole vehicle inside the lines for 6 seconds.", "Brake at a standstill to reverse.",
        "Every hard knock on a cone or barrier costs damage: three and the vehicle is wrecked.",
        "Switch between tilt and button steering at the top left.", "Press C to change the camera view."})};
+  screen.music_on = state::music_on;
   screen.backgroundClip = eng::music::loading_loop();
   screen.finishClip = eng::music::finish_chime();
 }

@@ -18,6 +18,8 @@
 #include "kit/vehicle/vehicle_settings.h"
 #include "scenes/gameplay.h"
 
+#include "state/switches.h"
+
 namespace scenes::gameplay {
 
 namespace {
@@ -110,6 +112,7 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
   kit::VehicleLook look;
   look.meshes = false;  // the game's own bodies below; the wheels get meshes here too
   kit::Vehicle& v = kit::build_vehicle(root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(type), 0}, 0, look);
+  v.music_on = state::music_on;
   eng::Node& car = v.node();
   out.vehicle = &car;
   out.physics = &v;

@@ -1,8 +1,6 @@
 #include "scenes/registry.h"
 
 #include "scenes/gameplay.h"
-#include "scenes/physics_test.h"
-#include "scenario/test_scenes.h"
 #include "state/scenes.h"
 
 namespace scenes {
@@ -12,8 +10,6 @@ void register_all(eng::Runtime& rt) {
   // Stands in for the menu until the front end exists: one page to pick a
   // vehicle, an open level and a mode (scenes/drive_chooser.h).
   rt.register_scene(std::string(state::scenes::kMainMenu), build_main_menu_placeholder);
-  scenario::register_test_scenes(rt);  // "ScenarioTest", the scenario runner's own fixture
-  rt.register_scene(std::string(kPhysicsTest), build_physics_test);
   rt.register_scene(std::string(state::scenes::kGamePlay), build_gameplay);
 }
 

@@ -22,6 +22,8 @@ inline constexpr std::string_view kBtnControls = "Btn_controls";
 // Vehicle type index stored under "Vehicle".
 enum class VehicleType : std::int32_t { AutoRickshaw = 0, Jeep = 1, Bus = 2 };
 inline constexpr int kVehicleTypes = 3;
+// Levels of each vehicle type, indexed 0..kLevelsPerType-1 under "Level Number".
+inline constexpr int kLevelsPerType = 15;
 
 struct VehicleKeys {
   std::string_view level_prefix;    // + level index: 1 when unlocked

@@ -8,19 +8,11 @@
 #include "engine/core/runtime.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/model.h"
-#include "engine/store/settings_store.h"
 #include "kit/camera/camera_manager.h"
-#include "state/keys.h"
 
 namespace kit {
 
 namespace {
-
-struct Framing {
-  float distance, height;
-};
-// By vehicle type index: auto-rickshaw, jeep, bus.
-constexpr Framing kFraming[] = {{7.5f, 5.0f}, {7.0f, 4.0f}, {9.0f, 3.5f}};
 
 float ease(float rate, float dt) { return dt > 0 ? 1.0f - std::exp(-rate * dt) : 0.0f; }
 
@@ -46,12 +38,12 @@ eng::quat look_rotation(const eng::vec3& dir, const eng::vec3& up) {
 }
 
 void FollowCamera::on_start() {
-  const std::int32_t v = runtime().store().read(state::keys::kVehicle);
-  if (v >= 0 && v < static_cast<std::int32_t>(std::size(kFraming)) && static_cast<std::size_t>(v) < vehicles.size() &&
-      vehicles[static_cast<std::size_t>(v)]) {
-    target = vehicles[static_cast<std::size_t>(v)];
-    distance = kFraming[v].distance;
-    height = kFraming[v].height;
+  const std::int32_t v = choose ? choose(runtime()) : -1;
+  if (v >= 0 && static_cast<std::size_t>(v) < vehicles.size() && vehicles[static_cast<std::size_t>(v)].vehicle) {
+    const Framing& f = vehicles[static_cast<std::size_t>(v)];
+    target = f.vehicle;
+    distance = f.distance;
+    height = f.height;
   }
   target_body = body_of(target);
   camera = node().get<eng::Camera>();

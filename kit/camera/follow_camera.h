@@ -1,14 +1,9 @@
 #pragma once
 // FollowCamera: keeps the camera on its node behind and above the player
-// vehicle. Before its first frame it picks the vehicle of the stored type:
-//
-//   "Vehicle"  target              distance  height
-//   0          vehicles[0]         7.5       5.0     (auto-rickshaw)
-//   1          vehicles[1]         7.0       4.0     (jeep)
-//   2          vehicles[2]         9.0       3.5     (bus)
-//   other      the scene's target, distance and height
-//
-// (a list without that entry also keeps the scene's values). It then takes
+// vehicle. Before its first frame it asks `choose` which of `vehicles` the
+// player drives, and takes that entry's node, distance and height; an answer
+// outside the list (or no `choose`, or an entry without a node) keeps the
+// scene's target, distance and height. It then takes
 // the target's body as target_body and, if a CameraManager sits beside it,
 // gives the manager the same target.
 //
@@ -21,6 +16,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "kit/hooks.h"
 
 namespace eng {
 class Camera;
@@ -34,7 +30,13 @@ class CameraManager;
 class FollowCamera : public eng::Component {
  public:
   // --- scene content
-  std::vector<eng::Node*> vehicles;  // by vehicle type index
+  struct Framing {
+    eng::Node* vehicle = nullptr;
+    float distance = 6.0f;
+    float height = 3.0f;
+  };
+  std::vector<Framing> vehicles;  // the choices, by the index `choose` answers
+  Choice choose;
   eng::Node* target = nullptr;
   float distance = 6.0f;
   float height = 3.0f;

@@ -7,7 +7,6 @@
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/store/settings_store.h"
-#include "state/keys.h"
 
 namespace kit {
 
@@ -72,7 +71,7 @@ void LoadingScreen::on_create() {
   source_->loop = true;
   source_->spatial = false;
   // The background audio follows "Music" as it reads now, at creation.
-  source_->clip = state::keys::yes(runtime().store().read(state::keys::kMusic)) ? backgroundClip : nullptr;
+  source_->clip = decide(music_on, runtime(), true) ? backgroundClip : nullptr;
   if (fade) fade->alpha = 0.0f;
 }
 
@@ -115,7 +114,7 @@ void LoadingScreen::Finish() {
   if (progressBar) progressBar->set_fill(1.0f);
   // The swap at the end of this frame destroys this scene with the screen
   // in it; the finish sound therefore belongs to no scene.
-  if (finishClip && state::keys::yes(runtime().store().read(state::keys::kMusic)))
+  if (finishClip && decide(music_on, runtime(), true))
     runtime().audio().play_detached(finishClip, node().position(), finishVolume);
 }
 

@@ -10,9 +10,9 @@
 // the finish steps run: the finish sound is played as a one-shot that
 // belongs to no scene, so it outlives the swap. An unknown name does nothing.
 //
-// "Music" is read twice: at creation (the background audio gets its clip only
-// when it reads exactly 1) and at the finish (the finish sound plays only
-// when it reads exactly 1 then).
+// `music_on` is asked twice: at creation (the background audio gets its clip
+// only when it says yes) and at the finish (the finish sound plays only when
+// it says yes then). Unset, music is on.
 #include <string>
 #include <vector>
 
@@ -20,6 +20,7 @@
 #include "engine/core/component.h"
 #include "engine/render/model.h"
 #include "engine/ui/widgets.h"
+#include "kit/hooks.h"
 
 namespace kit {
 
@@ -34,6 +35,7 @@ class LoadingScreen : public eng::Component {
 
   // --- set in the scene
   std::vector<SceneEntry> scenes;
+  Decision music_on;               // whether music plays (see above)
   eng::ClipRef backgroundClip;     // looping background audio
   float backgroundVolume = 0.8f;   // volume the fade-in reaches
   eng::ClipRef finishClip;         // played once when a load has finished

@@ -16,7 +16,6 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/store/settings_store.h"
 #include "kit/vehicle/driving_controls.h"
-#include "state/keys.h"
 
 namespace kit {
 
@@ -106,7 +105,7 @@ void Vehicle::on_start() {
     controls_ = all.empty() ? nullptr : all.front();
   }
   // Engine and skid sounds exist for this drive only if music was on now.
-  if (state::keys::yes(runtime().store().read(state::keys::kMusic))) {
+  if (decide(music_on, runtime(), true)) {
     engine_sound_ = make_loop("Engine Sound", engine_clip);
     skid_sound_ = make_loop("Skid Sound", skid_clip);
   }
@@ -134,7 +133,7 @@ void Vehicle::play_one_shot(const eng::ClipRef& clip, float volume) {
 
 void Vehicle::StartEngine() {
   engine_running_ = true;
-  if (state::keys::yes(runtime().store().read(state::keys::kMusic))) play_one_shot(engine_start_clip, 1.0f);
+  if (decide(music_on, runtime(), true)) play_one_shot(engine_start_clip, 1.0f);
 }
 
 void Vehicle::StopEngine() { engine_running_ = false; }

@@ -29,9 +29,9 @@
 //     (Collision::node) tagged "Props": "Crashed" with kCrashDamage to the
 //     object named "UIManager" (none: stop here) and one vibration; then one
 //     crash sound, picked by the seeded generator, as a one-shot at the vehicle
-//   - engine and skid sounds exist only if "Music" read exactly 1 at start
+//   - engine and skid sounds exist only if music_on said yes at start
 //   - steer_by_tilt (read continuously) and find_controls (read at start)
-//   - the StartEngine operation, with its one-shot under the same "Music" rule
+//   - the StartEngine operation, with its one-shot under the same music rule
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -40,6 +40,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
+#include "kit/hooks.h"
 #include "kit/vehicle/vehicle_settings.h"
 
 class btRaycastVehicle;
@@ -81,6 +82,7 @@ class Vehicle : public eng::Component {
   eng::ClipRef engine_clip, skid_clip, engine_start_clip, gear_change_clip;
   std::vector<eng::Node*> wheel_nodes;  // optional visuals, posed each frame (index as settings.wheels)
   std::uint32_t crash_seed = 7321;      // seeds the crash-sound choice (repeatable)
+  Decision music_on;                    // engine sounds follow it; unset, music is on
 
   // --- the two steering settings
   bool steer_by_tilt = false;  // off when created; read every step

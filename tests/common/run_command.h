@@ -32,4 +32,10 @@ inline CommandResult run_parking(const std::string& args, bool stderr_too = true
   return run_command(env + PARKING_BINARY + " " + args + (stderr_too ? " 2>&1" : " 2>/dev/null"));
 }
 
+// The same with the test build of the executable, which also offers the
+// fixture scenes ("ScenarioTest", "PhysicsTest").
+inline CommandResult run_parking_dev(const std::string& args, bool stderr_too = true, const std::string& env = "") {
+  return run_command(env + PARKING_DEV_BINARY + " " + args + (stderr_too ? " 2>&1" : " 2>/dev/null"));
+}
+
 }  // namespace test_world

@@ -220,7 +220,7 @@ TEST(GamePlayScene, ButtonsPanelsAndNamedObjectsAreWired) {
   // The follow camera lists the three vehicles by type index.
   auto* follow = d.named("Main Camera").get<kit::FollowCamera>();
   ASSERT_EQ(follow->vehicles.size(), 3u);
-  for (int t = 0; t < 3; ++t) EXPECT_EQ(follow->vehicles[static_cast<std::size_t>(t)]->parent(), &d.named(kModes[t]));
+  for (int t = 0; t < 3; ++t) EXPECT_EQ(follow->vehicles[static_cast<std::size_t>(t)].vehicle->parent(), &d.named(kModes[t]));
 }
 
 // The sound switches decide what plays at the start of a drive.

@@ -611,7 +611,7 @@ TEST_F(BrokenContent, MissingFilesAndShortPaintListsAreReported) {
   std::filesystem::copy_file(std::filesystem::path(PARKING_CONTENT_DIR) / "environments.json", dir / "environments.json");
   std::string veh = R"({"vehicles": [)";
   auto one = [](const char* key, const char* extra) {
-    return std::string(R"({"key": ")") + key + R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0])" +
+    return std::string(R"({"key": ")") + key + R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0], "camera": {"distance": 7, "height": 4})" +
            extra + "}";
   };
   std::string paints = R"(, "paints": [)";

@@ -7,6 +7,7 @@
 #include "engine/render/model.h"
 #include "kit/camera/camera_manager.h"
 #include "kit/camera/follow_camera.h"
+#include "state/switches.h"
 #include "vehicle_fixture.h"
 
 using eng::vec3;
@@ -32,7 +33,10 @@ struct CameraYard : physics_fixture::PhysicsWorld {
       camera_node = &s.create("Main Camera");
       camera_node->add<eng::Camera>();
       follow = &camera_node->add<kit::FollowCamera>();
-      follow->vehicles.assign(cars.begin(), cars.begin() + static_cast<long>(listed));
+      // The driving scene's framing of each type (content/vehicles.json).
+      const float framing[][2] = {{7.5f, 5.0f}, {7.0f, 4.0f}, {9.0f, 3.5f}};
+      for (std::size_t i = 0; i < listed; ++i) follow->vehicles.push_back({cars[i], framing[i][0], framing[i][1]});
+      follow->choose = state::stored_vehicle;
       follow->target = scene_target;
       follow->distance = 6.0f;
       follow->height = 3.0f;

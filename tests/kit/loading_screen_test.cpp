@@ -5,6 +5,7 @@
 #include "driving/fixture.h"
 #include "engine/core/scene.h"
 #include "state/keys.h"
+#include "state/switches.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct LoadScene {
     w.load("MainMenu", [this](eng::Scene& s) {
       panel = &s.create("Loading");
       screen = &panel->add<LoadingScreen>();
+      screen->music_on = state::music_on;  // as the scene builders hand it
       screen->scenes.push_back(LoadingScreen::MakeEntry("GamePlay", "Driving", {"Park slowly", "Mind the cones"}));
       screen->backgroundClip = clip("background", 8);
       screen->finishClip = clip("finish", 1);

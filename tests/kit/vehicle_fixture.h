@@ -12,6 +12,7 @@
 #include "kit/vehicle/vehicle_clips.h"
 #include "physics/physics_fixture.h"
 #include "state/keys.h"
+#include "state/switches.h"
 
 namespace vehicle_fixture {
 
@@ -49,6 +50,7 @@ struct Yard : physics_fixture::PhysicsWorld {
       kit::VehicleLook look;
       look.meshes = false;
       vehicle = &kit::build_vehicle(s, "Car", settings, {0, ride_height(settings), 0}, 0.0f, look);
+      vehicle->music_on = state::music_on;  // as the scene builders hand it
       if (setup) setup(*vehicle);
       if (extra) extra(s);
     });

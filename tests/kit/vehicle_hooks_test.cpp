@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "vehicle_fixture.h"
+#include "state/switches.h"
 
 using vehicle_fixture::Yard;
 using eng::vec3;
@@ -36,6 +37,7 @@ struct CrashYard : Yard {
       kit::VehicleLook look;
       look.meshes = false;
       vehicle = &kit::build_vehicle(s, "Car", kit::jeep_settings(), vec3(0), 0.0f, look);
+      vehicle->music_on = state::music_on;  // as the scene builders hand it
       vehicle->node().get<eng::Rigidbody>()->set_use_gravity(false);
       if (setup) setup(*vehicle);
       box = &physics_fixture::box_body(s, "Box", {-4.0f, kit::jeep_settings().body_center.y, 0});
@@ -126,6 +128,7 @@ TEST(VehicleCrash, ColliderOnTheDirectParentIsIgnored) {
       eng::Node& shell_node = on_parent ? car : car.add_child("Shell");
       eng::add_box_collider(shell_node, {2.0f, 1.0f, 4.0f});
       v = &car.add_child("Driver").add<kit::Vehicle>(kit::jeep_settings());
+      v->music_on = state::music_on;
       v->crash_sounds.push_back(kit::clips::crash(0));
       box = &physics_fixture::box_body(s, "Box", {-4.0f, 0, 0});
       box->set_tag("Props");

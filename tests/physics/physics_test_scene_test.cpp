@@ -9,19 +9,20 @@
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle.h"
-#include "scenes/physics_test.h"
+#include "fixture_scenes/physics_test.h"
 #include "state/keys.h"
+#include "fixture_scenes/register.h"
 
 namespace {
 
 struct SceneRun {
-  host::Host h;
+  host::Host h{fixture_scenes::host_options()};
   explicit SceneRun(std::int32_t vehicle, std::int32_t music = 1) {
     host::reset_process_state();
     eng::Log::instance().set_echo(false);
     h.store().write(state::keys::kVehicle, vehicle);
     h.store().write(state::keys::kMusic, music);
-    EXPECT_TRUE(h.start(std::string(scenes::kPhysicsTest)));
+    EXPECT_TRUE(h.start(std::string(fixture_scenes::kPhysicsTest)));
     h.run_frames(1, 0.02);
   }
   eng::Node& find(const char* name) {
@@ -53,7 +54,7 @@ TEST(PhysicsTestScene, StoredTypeDrivesAndIsFollowed) {
 TEST(PhysicsTestScene, HardHitOnThePropReportsACrash) {
   SceneRun run(1);
   auto& controls = *run.find("CarControls").get<kit::DrivingControls>();
-  auto* inbox = run.find("UIManager").get<scenes::CrashReceiver>();
+  auto* inbox = run.find("UIManager").get<fixture_scenes::CrashReceiver>();
   controls.drive(1.0f, 0.0f);
   run.seconds(4.0);
   EXPECT_EQ(inbox->reports, 1);
@@ -64,7 +65,7 @@ TEST(PhysicsTestScene, HardHitOnThePropReportsACrash) {
 
 TEST(PhysicsTestScene, BayCountsOneStayPerStepForTheVehicle) {
   SceneRun run(1);
-  auto* counter = run.find("Bay").get<scenes::BayStayCounter>();
+  auto* counter = run.find("Bay").get<fixture_scenes::BayStayCounter>();
   EXPECT_EQ(counter->stays, 0);
   eng::Node& jeep = run.find("Jeep");
   jeep.set_position({-12.0f, jeep.position().y, 20.0f});
@@ -103,9 +104,9 @@ TEST(PhysicsTestScene, DriveAfterAReloadMatchesTheFirst) {
     return trace;
   };
   const auto first = drive();
-  ASSERT_TRUE(run.h.runtime().load_scene(std::string(scenes::kPhysicsTest)));
+  ASSERT_TRUE(run.h.runtime().load_scene(std::string(fixture_scenes::kPhysicsTest)));
   run.h.run_frames(1, 0.02);
-  ASSERT_TRUE(run.h.runtime().load_scene(std::string(scenes::kPhysicsTest)));
+  ASSERT_TRUE(run.h.runtime().load_scene(std::string(fixture_scenes::kPhysicsTest)));
   run.h.run_frames(1, 0.02);
   const auto second = drive();
   ASSERT_EQ(first.size(), second.size());

@@ -14,6 +14,7 @@
 #include "host/host.h"
 #include "picture.h"
 #include "state/keys.h"
+#include "fixture_scenes/register.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(DrivePicture, EachVehicleTypeDrivesAndShowsItsPaint) {
     SCOPED_TRACE(names[type]);
     host::reset_process_state();
     eng::Log::instance().set_echo(false);
-    host::Host game;
+    host::Host game{fixture_scenes::host_options()};
     game.store().write(state::keys::kVehicle, type);
     ASSERT_TRUE(game.start("PhysicsTest"));
     std::string err;

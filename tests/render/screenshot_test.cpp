@@ -29,7 +29,7 @@ using namespace picture;
 using RunResult = test_world::CommandResult;
 
 RunResult run(const std::string& display, const std::string& args) {
-  return test_world::run_parking(args, true, "DISPLAY=" + display + " SDL_AUDIODRIVER=dummy ");
+  return test_world::run_parking_dev(args, true, "DISPLAY=" + display + " SDL_AUDIODRIVER=dummy ");
 }
 
 class Screenshots : public ::testing::Test {

@@ -20,7 +20,7 @@ struct Result {
 
 // `with_errors`: stderr joins the output (else it is dropped).
 Result run(const std::string& args, bool with_errors = false) {
-  const test_world::CommandResult r = test_world::run_parking(args, with_errors);
+  const test_world::CommandResult r = test_world::run_parking_dev(args, with_errors);
   return {r.exit_code, r.output};
 }
 

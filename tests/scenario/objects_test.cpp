@@ -5,15 +5,16 @@
 #include "engine/core/log.h"
 #include "host/host.h"
 #include "scenario/objects.h"
-#include "scenario/test_scenes.h"
+#include "fixture_scenes/scenario_test.h"
+#include "fixture_scenes/register.h"
 
 namespace {
 
 TEST(ObjectNames, ResolveByNamePathAndTag) {
   eng::Log::instance().set_echo(false);
   host::reset_process_state();
-  host::Host h;
-  ASSERT_TRUE(h.start(scenario::kTestScene));
+  host::Host h{fixture_scenes::host_options()};
+  ASSERT_TRUE(h.start(fixture_scenes::kTestScene));
   struct Row {
     const char* ref;
     const char* path;   // the object meant; null when it must fail
@@ -50,8 +51,8 @@ TEST(ObjectNames, ResolveByNamePathAndTag) {
 
 TEST(ObjectNames, AfterTheHiddenPanelShowsTheNameGoIsAmbiguous) {
   eng::Log::instance().set_echo(false);
-  host::Host h;
-  ASSERT_TRUE(h.start(scenario::kTestScene));
+  host::Host h{fixture_scenes::host_options()};
+  ASSERT_TRUE(h.start(fixture_scenes::kTestScene));
   h.runtime().find("Canvas")->find_child("Hidden")->set_active(true);
   const auto res = scenario::resolve(h.runtime(), "Go");
   EXPECT_EQ(res.node, nullptr);

@@ -61,7 +61,7 @@ TEST_F(RunnerTest, ARecordedPlaythroughReplaysToTheSameStateEveryTime) {
   std::string original;
   {
     scenario::Recorder rec(recording);
-    const Played run = run_script(kPlaythrough, scenario::kTestScene, &rec, &original);
+    const Played run = run_script(kPlaythrough, fixture_scenes::kTestScene, &rec, &original);
     ASSERT_EQ(run.result.exit_code, 0) << run.all();
   }
   const std::string script = recording.str();

@@ -9,7 +9,8 @@
 #include "engine/core/log.h"
 #include "scenario/runner.h"
 #include "scenario/scene_dump.h"
-#include "scenario/test_scenes.h"
+#include "fixture_scenes/scenario_test.h"
+#include "fixture_scenes/register.h"
 
 namespace scenario_test {
 
@@ -20,10 +21,11 @@ struct Played {
 };
 
 // `state` receives the game's state after the script (scenario::describe_state).
-inline Played run_script(const std::string& text, const std::string& scene = scenario::kTestScene,
+inline Played run_script(const std::string& text, const std::string& scene = fixture_scenes::kTestScene,
                          scenario::Recorder* recorder = nullptr, std::string* state = nullptr) {
   std::ostringstream out, err;
   scenario::Options o;
+  o.extra_scenes = fixture_scenes::register_fixture_scenes;
   o.scene = scene;
   o.recorder = recorder;
   scenario::Runner runner(o, out, err);

@@ -4,6 +4,7 @@
 
 #include "kit/vehicle/driving_controls.h"
 #include "runner_fixture.h"
+#include "fixture_scenes/register.h"
 
 namespace scenario_test {
 namespace {
@@ -52,7 +53,8 @@ TEST_F(RunnerTest, ScriptErrorsStopTheScriptAndNameTheLineAndTheCause) {
 TEST_F(RunnerTest, AnUnknownCommandIsFoundBeforeAnythingRuns) {
   std::ostringstream out, err;
   scenario::Options o;
-  o.scene = scenario::kTestScene;
+  o.extra_scenes = fixture_scenes::register_fixture_scenes;
+  o.scene = fixture_scenes::kTestScene;
   scenario::Runner runner(o, out, err);
   const auto result = runner.run("frames 10\nclick Go\nexpect text Score \"1\"\nteleport Walker\n", "t.scn");
   EXPECT_EQ(result.exit_code, 2);
@@ -101,7 +103,8 @@ TEST_F(RunnerTest, NumbersCompareWithinTheToleranceAndAnglesAroundTheCircle) {
 TEST_F(RunnerTest, UntilRunsFramesUntilItHoldsOrFailsAtTheTimeOut) {
   std::ostringstream out, err;
   scenario::Options o;
-  o.scene = scenario::kTestScene;
+  o.extra_scenes = fixture_scenes::register_fixture_scenes;
+  o.scene = fixture_scenes::kTestScene;
   scenario::Runner runner(o, out, err);
   const auto result = runner.run(
       "frame-dt 0.1\n"
@@ -168,7 +171,9 @@ TEST_F(RunnerTest, DriveFeedsTheScenesOnScreenControls) {
   };
   for (const Row& r : rows) {
     std::ostringstream out, err;
-    scenario::Runner runner({}, out, err);
+    scenario::Options o;
+    o.extra_scenes = fixture_scenes::register_fixture_scenes;
+    scenario::Runner runner(o, out, err);
     const auto result = runner.run(std::string("load PhysicsTest\nframes 1\n") + r.command + "\n", "d.scn");
     ASSERT_EQ(result.exit_code, 0) << err.str();
     const auto controls = runner.host().runtime().find_all<kit::DrivingControls>();

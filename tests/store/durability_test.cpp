@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "engine/store/sqlite_store.h"
-#include "tests/store/store_fixture.h"
+#include "store/store_fixture.h"
 
 namespace {
 

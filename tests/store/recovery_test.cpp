@@ -11,7 +11,7 @@
 #include <random>
 
 #include "engine/store/sqlite_store.h"
-#include "tests/store/store_fixture.h"
+#include "store/store_fixture.h"
 
 namespace {
 

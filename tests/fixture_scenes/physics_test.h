@@ -11,7 +11,7 @@
 #include "engine/core/component.h"
 #include "engine/core/scene.h"
 
-namespace scenes {
+namespace fixture_scenes {
 
 inline constexpr std::string_view kPhysicsTest = "PhysicsTest";
 
@@ -34,4 +34,4 @@ class CrashReceiver : public eng::Component {
   std::span<const eng::Operation> operations() const override;
 };
 
-}  // namespace scenes
+}  // namespace fixture_scenes

@@ -12,11 +12,10 @@
 #include "engine/core/runtime.h"
 #include "engine/ui/widgets.h"
 
-namespace scenario {
+namespace fixture_scenes {
 
 inline constexpr const char* kTestScene = "ScenarioTest";
 
-void register_test_scenes(eng::Runtime& rt);
 void build_scenario_test(eng::Scene& s);
 
 // The fixture's control panel: operations for the buttons and for `send`.
@@ -63,4 +62,4 @@ class ForcePusher : public eng::Component {
   void on_physics_step() override;
 };
 
-}  // namespace scenario
+}  // namespace fixture_scenes

@@ -1,4 +1,4 @@
-#include "scenario/test_scenes.h"
+#include "fixture_scenes/scenario_test.h"
 
 #include <cmath>
 
@@ -14,7 +14,7 @@
 #include "scenario/script.h"
 #include "state/keys.h"
 
-namespace scenario {
+namespace fixture_scenes {
 
 void ScenarioProbe::on_create() {
   if (sound)
@@ -70,7 +70,7 @@ void KeyMover::on_update() {
   dir.z -= in.gamepad().left_stick.y;  // the stick reports +y down
   node().set_position(node().position() + dir * (speed * runtime().delta_time()));
   if (in.pointer_pressed())
-    eng::log("pointer pressed at " + exact(in.pointer().x) + " " + exact(in.pointer().y));
+    eng::log("pointer pressed at " + scenario::exact(in.pointer().x) + " " + scenario::exact(in.pointer().y));
   for (const eng::Touch& t : in.touches())
     if (t.began) eng::log("touch began " + std::to_string(t.id));
   if (in.pressed(eng::key::kSpace)) eng::log("jump");
@@ -187,6 +187,5 @@ void build_scenario_test(eng::Scene& s) {
   widget<eng::Button>(frozen, "Stuck", 250).on_click.push_back({&probe, "Increment", {}});
 }
 
-void register_test_scenes(eng::Runtime& rt) { rt.register_scene(kTestScene, build_scenario_test); }
 
-}  // namespace scenario
+}  // namespace fixture_scenes

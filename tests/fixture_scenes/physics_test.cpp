@@ -1,4 +1,4 @@
-#include "scenes/physics_test.h"
+#include "fixture_scenes/physics_test.h"
 
 #include <string>
 
@@ -15,8 +15,9 @@
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle_builder.h"
 #include "state/keys.h"
+#include "state/switches.h"
 
-namespace scenes {
+namespace fixture_scenes {
 
 void BayStayCounter::on_trigger_stay(eng::Collider& other) {
   if (other.node().tag() == "Player")
@@ -96,6 +97,7 @@ void build_physics_test(eng::Scene& s) {
     const kit::VehicleSettings tuning = kit::settings_for_type(i);
     const float ride = tuning.suspension_rest_length + tuning.wheels.front().radius;  // wheels just touching
     auto& v = kit::build_vehicle(vehicles, names[i], tuning, {-6.0f + 6.0f * static_cast<float>(i), ride, 0}, 0.0f, look);
+    v.music_on = state::music_on;
     v.node().set_active(i == active);
     list.push_back(&v.node());
   }
@@ -103,7 +105,10 @@ void build_physics_test(eng::Scene& s) {
   auto& cam = s.create("Main Camera");
   cam.add<eng::Camera>();
   auto& follow = cam.add<kit::FollowCamera>();
-  follow.vehicles = list;
+  // This yard's own framing of each type; the stored type picks one.
+  const float framing[][2] = {{7.5f, 5.0f}, {7.0f, 4.0f}, {9.0f, 3.5f}};
+  for (std::size_t i = 0; i < list.size(); ++i) follow.vehicles.push_back({list[i], framing[i][0], framing[i][1]});
+  follow.choose = state::stored_vehicle;
   follow.target = list[1];  // the scene's own choice, kept for an unknown "Vehicle"
   follow.distance = 6.5f;
   follow.height = 3.0f;
@@ -111,4 +116,4 @@ void build_physics_test(eng::Scene& s) {
   manager.bay = &bay;
 }
 
-}  // namespace scenes
+}  // namespace fixture_scenes

@@ -1,0 +1,213 @@
+// The game's executable: its command line, the window loop and the headless runs.
+#include "app/game_main.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <thread>
+
+#include "engine/audio/sdl_audio.h"
+#include "engine/core/log.h"
+#include "engine/platform/screenshot.h"
+#include "engine/platform/window.h"
+#include "engine/store/open_store.h"
+#include "host/host.h"
+#include "scenario/recorder.h"
+#include "scenario/runner.h"
+#include "scenario/scene_dump.h"
+#include "state/scenes.h"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void on_signal(int) { g_stop = 1; }
+
+// After a scenario (played headless, as always): lends the runner's game to a
+// window that draws the state the script left once and writes it as a PNG.
+// The exit code stays the scenario's; a picture that cannot be taken makes a
+// passing run exit 1.
+void screenshot_after_scenario(scenario::Runner& runner, scenario::Result& result, const std::string& png) {
+  host::Host& game = runner.host();
+  eng::GameWindow::Config wc;
+  wc.vsync = false;
+  std::string err;
+  auto window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
+  if (!window) {
+    std::fprintf(stderr, "parking: --screenshot %s: no window to take it from (%s)\n", png.c_str(), err.c_str());
+    if (result.exit_code == 0) result.exit_code = 1;
+    return;
+  }
+  window->render();
+  if (!eng::take_screenshot(png, &err)) {
+    std::fprintf(stderr, "parking: %s\n", err.c_str());
+    if (result.exit_code == 0) result.exit_code = 1;
+    return;
+  }
+  window->present(false);
+}
+
+// An unknown scene name, for the option that named it.
+int no_such_scene(const char* option, const std::string& name, host::Host& game) {
+  std::fprintf(stderr, "parking: %s: no scene named \"%s\"; scenes are:", option, name.c_str());
+  for (auto& n : game.runtime().scene_names()) std::fprintf(stderr, " %s", n.c_str());
+  std::fprintf(stderr, "\n");
+  return 2;
+}
+}  // namespace
+
+namespace app {
+
+int run(int argc, char** argv, const RunOptions& ro) {
+  CLI::App app{"Parking: drive an auto-rickshaw, a jeep or a bus into its bay."};
+  app.set_version_flag("--version", std::string("parking ") + PARKING_VERSION);
+
+  bool headless = false;
+  std::string scene(state::scenes::kBoot);
+  std::optional<std::string> settings_path;
+  std::optional<int> frames;
+  std::optional<double> seconds;
+  bool no_adverts = false;
+  std::optional<std::string> screenshot;
+  bool fullscreen = false;
+  std::optional<std::string> scenario_file, record_file, dump_scene;
+
+  app.add_flag("--headless", headless, "Run without a window or sound device");
+  app.add_option("--scene", scene, "The scene to open first (default: the boot scene)");
+  app.add_option("--settings", settings_path, "Path of the settings store (default: the user's data folder)");
+  auto* f = app.add_option("--frames", frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
+  app.add_option("--seconds", seconds, "Run this many seconds of frames, then exit")
+      ->check(CLI::PositiveNumber)
+      ->excludes(f);
+  app.add_flag("--no-adverts", no_adverts, "Never show adverts");
+  app.add_option("--screenshot", screenshot, "After the last frame, write a PNG of the window to this file")
+      ->excludes(app.get_option("--headless"));
+  app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 or alt+enter switch)");
+  app.add_option("--scenario", scenario_file,
+                 "Run this scenario script and report its expectations (with --screenshot: then draw its last frame)");
+  app.add_option("--record", record_file, "Record the playthrough as a scenario script to this file");
+  app.add_option("--dump-scene", dump_scene, "Print this scene's tree after its set-up, then exit")
+      ->excludes(app.get_option("--scenario"));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  std::unique_ptr<scenario::Recorder> recorder;
+  if (record_file) {
+    std::string err;
+    recorder = scenario::Recorder::open(*record_file, err);
+    if (!recorder) {
+      std::fprintf(stderr, "parking: %s\n", err.c_str());
+      return 2;
+    }
+  }
+
+  // A scenario plays with a fresh in-memory store unless --settings names one,
+  // so it never touches a player's progress.
+  if (scenario_file) {
+    scenario::Options so;
+    so.scene = scene;
+    so.settings_path = settings_path;
+    so.recorder = recorder.get();
+    so.adverts = !no_adverts;
+    so.extra_scenes = ro.extra_scenes;
+    std::function<void(scenario::Runner&, scenario::Result&)> after;
+    if (screenshot) after = [&](scenario::Runner& r, scenario::Result& res) { screenshot_after_scenario(r, res, *screenshot); };
+    return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr, after).exit_code;
+  }
+
+  if (dump_scene) {
+    host::Options dopts;
+    dopts.extra_scenes = ro.extra_scenes;
+    if (settings_path) dopts.store = eng::open_settings_store(settings_path);
+    host::Host dumped(std::move(dopts));
+    if (!dumped.start(*dump_scene)) return no_such_scene("--dump-scene", *dump_scene, dumped);
+    dumped.runtime().run_start_phase();  // the tree as its first frame's start phase leaves it
+    std::cout << scenario::dump_scene(dumped.runtime());
+    return 0;
+  }
+
+  host::Options opts;
+  opts.extra_scenes = ro.extra_scenes;
+  opts.store = eng::open_settings_store(settings_path);
+  opts.adverts = !no_adverts;
+  host::Host game(std::move(opts));
+  if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.runtime(), scene);
+  if (!game.start(scene)) return no_such_scene("--scene", scene, game);
+
+  std::signal(SIGINT, on_signal);
+  std::signal(SIGTERM, on_signal);
+  constexpr double dt = 1.0 / 60.0;
+  const long long limit = frames ? *frames : seconds ? static_cast<long long>(*seconds / dt + 0.5) : -1;
+
+  // The window, unless headless or there is no display to open it on.
+  std::unique_ptr<eng::GameWindow> window;
+  if (!headless) {
+    eng::GameWindow::Config wc;
+    wc.fullscreen = fullscreen;
+    wc.vsync = !screenshot;  // pictures are taken as fast as frames can be drawn
+    std::string err;
+    window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
+    if (window) {
+      window->on_focus_lost = [&game, &recorder]() {
+        if (recorder) recorder->action("focus-lost");  // the replay does the same then
+        host::pause_on_focus_loss(game.runtime());
+      };
+      game.set_audio_backend(std::make_unique<eng::SdlAudioBackend>());
+    } else {
+      std::fprintf(stderr, "parking: %s; running headless\n", err.c_str());
+    }
+  }
+  if (!window) eng::log("audio: no sound device while headless; running silent");
+
+  // A fixed step when frames are counted (pictures and runs repeat exactly);
+  // the measured frame time when a person plays.
+  const bool fixed_step = limit >= 0 || !window;
+  auto last = std::chrono::steady_clock::now();
+  auto next = last;
+  for (long long i = 0; (limit < 0 || i < limit) && !g_stop && !game.device().quit_requested(); ++i) {
+    double step = dt;
+    if (window) {
+      if (!window->pump()) break;
+      const auto now = std::chrono::steady_clock::now();
+      if (!fixed_step) step = std::clamp(std::chrono::duration<double>(now - last).count(), 1.0 / 240.0, 1.0 / 15.0);
+      last = now;
+    }
+    if (recorder)
+      recorder->before_frame(game.input(), step, window ? window->drawable_size() : scenario::kReferenceCanvas);
+    game.run_frames(1, step);
+    if (window) {
+      window->render();
+      const bool last_frame = limit >= 0 && i + 1 == limit;
+      if (last_frame && screenshot) {
+        std::string err;
+        if (!eng::take_screenshot(*screenshot, &err)) {
+          std::fprintf(stderr, "parking: %s\n", err.c_str());
+          game.shutdown();
+          return 1;
+        }
+      }
+      window->present(!screenshot);
+    } else if (!headless) {
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+  }
+  if (screenshot && !window) {
+    std::fprintf(stderr, "parking: --screenshot %s: no window to take it from (no display)\n", screenshot->c_str());
+    game.shutdown();
+    return 1;
+  }
+  if (recorder) recorder->close();
+  game.shutdown();
+  return 0;
+}
+
+}  // namespace app
