@@ -158,7 +158,8 @@ int run(int argc, char** argv, const RunOptions& ro) {
     if (window) {
       window->on_focus_lost = [&game, &recorder]() {
         if (recorder) recorder->action("focus-lost");  // the replay does the same then
-        host::pause_on_focus_loss(game.runtime());
+        // Between two frames: at the runtime's input point, like a click.
+        game.runtime().deliver_input([&game] { host::pause_on_focus_loss(game.runtime()); });
       };
       game.set_audio_backend(std::make_unique<eng::SdlAudioBackend>());
     } else {

@@ -33,7 +33,9 @@ Host::~Host() {
 
 bool Host::start(const std::string& scene) {
   if (!runtime_->has_scene(scene)) return false;
-  return runtime_->load_scene(scene);
+  if (!runtime_->load_scene(scene)) return false;
+  runtime_->apply_pending_load();
+  return true;
 }
 
 void Host::run_frames(int n, double dt) {

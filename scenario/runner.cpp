@@ -204,7 +204,7 @@ void Runner::ensure_started(int line) {
 }
 
 void Runner::route(eng::PointerEvent::Kind kind, int id, const eng::vec2& at) {
-  if (eng::Scene* s = host_->runtime().scene()) router_.handle(*s, canvas_, {kind, id, at});
+  host_->input().queue_pointer_event({kind, id, at});
 }
 
 void Runner::run_frame() {
@@ -464,6 +464,7 @@ void Runner::execute(const Line& line) {
       ensure_started(line.number);
     } else {
       host_->runtime().load_scene(w[1].text);
+      host_->runtime().apply_pending_load();
       record();
     }
   } else if (cmd == "frame-dt") {
@@ -505,15 +506,16 @@ void Runner::execute(const Line& line) {
     const eng::vec2 c{rd.single(1, "the canvas width"), rd.single(2, "the canvas height")};
     if (c.x <= 0 || c.y <= 0) rd.fail("the canvas size must be more than 0");
     canvas_ = c;
+    in.set_canvas(c);
   } else if (cmd == "focus-lost") {
     // What the window does when it loses the focus: nothing stays held, and a drive pauses.
     in.release_all();
-    router_.clear();
+    host_->runtime().pointer_router().clear();
     in.set_touches({});
     touches_.clear();
     ensure_started(line.number);
     record();
-    host::pause_on_focus_loss(host_->runtime());
+    host_->runtime().deliver_input([this] { host::pause_on_focus_loss(host_->runtime()); });
   } else if (cmd == "pointer") {
     const eng::vec2 at{rd.single(1, "the pointer x"), rd.single(2, "the pointer y")};
     const bool moved = at != in.pointer();
@@ -526,6 +528,8 @@ void Runner::execute(const Line& line) {
       else in.pointer_up();
       route(down ? eng::PointerEvent::Kind::Down : eng::PointerEvent::Kind::Up, 0, at);
     }
+    // The interface takes the events now, at the input point between frames.
+    host_->runtime().deliver_input();
   } else if (cmd == "touches") {
     if (n % 4 != 0) rd.fail("touches: each touch is ID X Y began|held|ended|tap");
     std::vector<eng::Touch> touches;
@@ -551,6 +555,7 @@ void Runner::execute(const Line& line) {
     touches_ = touches;
     std::erase_if(touches_, [](const eng::Touch& t) { return t.ended; });
     in.set_touches(std::move(touches));
+    host_->runtime().deliver_input();
   } else if (cmd == "gamepad") {
     eng::GamepadState& g = in.gamepad();
     const std::string& what = w[1].text;
@@ -580,7 +585,7 @@ void Runner::execute(const Line& line) {
     if (auto why = why_not_usable(*bt, bt->interactable, "button"); !why.empty())
       rd.fail("click " + w[1].text + ": " + why);
     record();
-    bt->click();
+    host_->runtime().deliver_input([bt] { bt->click(); });
   } else if (cmd == "toggle") {
     ensure_started(line.number);
     eng::Node& node = object(line, w[1]);
@@ -590,7 +595,7 @@ void Runner::execute(const Line& line) {
     if (auto why = why_not_usable(*tg, tg->interactable, "toggle"); !why.empty())
       rd.fail("toggle " + w[1].text + ": " + why);
     record();
-    tg->player_set(on);
+    host_->runtime().deliver_input([tg, on] { tg->player_set(on); });
   } else if (cmd == "slide") {
     ensure_started(line.number);
     eng::Node& node = object(line, w[1]);
@@ -600,7 +605,7 @@ void Runner::execute(const Line& line) {
     if (auto why = why_not_usable(*sl, sl->interactable, "slider"); !why.empty())
       rd.fail("slide " + w[1].text + ": " + why);
     record();
-    sl->player_set(v);
+    host_->runtime().deliver_input([sl, v] { sl->player_set(v); });
   } else if (cmd == "drive") {
     float v[3] = {0, 0, 0};
     for (std::size_t i = 1; i < w.size(); ++i) {
@@ -641,7 +646,8 @@ void Runner::execute(const Line& line) {
     ensure_started(line.number);
     eng::Node& node = object(line, w[1]);
     record();
-    host_->runtime().send(node, w[2].text, n == 3 ? message_arg(w[3]) : eng::Arg{});
+    const eng::Arg arg = n == 3 ? message_arg(w[3]) : eng::Arg{};
+    host_->runtime().deliver_input([&] { host_->runtime().send(node, w[2].text, arg); });
   }
 }
 

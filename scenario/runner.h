@@ -82,7 +82,6 @@ class Runner {
   double tolerance_ = kDefaultTolerance;
   std::set<int> release_after_frame_;  // keys given by `press`
   // Pointer and touch events reach the widgets as the window routes them.
-  eng::PointerRouter router_;
   eng::vec2 canvas_{kReferenceCanvas};
   std::vector<eng::Touch> touches_;  // the last `touches`, to tell moves
   void route(eng::PointerEvent::Kind kind, int id, const eng::vec2& at);

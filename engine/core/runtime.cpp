@@ -8,6 +8,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
 #include "engine/store/settings_store.h"
+#include "engine/ui/ui_layout.h"
 
 namespace eng {
 
@@ -26,7 +27,7 @@ Fallbacks& fallbacks() {
 }
 }  // namespace
 
-Runtime::Runtime(Services s) : services_(s) {
+Runtime::Runtime(Services s) : services_(s), router_(std::make_unique<PointerRouter>()) {
   if (!services_.store) services_.store = &fallbacks().store;
   if (!services_.input) services_.input = &fallbacks().input;
   if (!services_.audio) services_.audio = &fallbacks().audio;
@@ -64,8 +65,32 @@ bool Runtime::load_scene(std::string_view name) {
     return false;
   }
   pending_direct_ = std::string(name);
-  if (!in_frame_) flush_scene_change();
   return true;
+}
+
+void Runtime::apply_pending_load() {
+  if (in_frame_) return;  // a frame applies it at its end
+  if (pending_direct_) flush_scene_change();
+  flush_destroy();
+}
+
+void Runtime::deliver_input(const std::function<void()>& act) {
+  if (in_frame_) {  // already inside a frame: its own flush points apply
+    if (act) act();
+    route_pointer_events();
+    return;
+  }
+  in_frame_ = true;  // loads and destroys asked for now are held until the end
+  if (act) act();
+  route_pointer_events();
+  in_frame_ = false;
+  if (pending_direct_) flush_scene_change();
+  flush_destroy();
+}
+
+void Runtime::route_pointer_events() {
+  for (const PointerEvent& e : input().take_pointer_events())
+    if (scene_) router_->handle(*scene_, input().canvas(), e);
 }
 
 bool Runtime::load_scene_async(std::string_view name) {
@@ -111,6 +136,7 @@ void Runtime::unload_current() {
 
 void Runtime::swap_in(std::unique_ptr<Scene> next) {
   unload_current();
+  router_->clear();  // captures of the old scene's widgets
   scene_ = std::move(next);
   scene_->live_ = true;
   for (std::size_t i = 0; i < scene_->roots_.size(); ++i) scene_->roots_[i]->refresh_active(true);
@@ -232,7 +258,9 @@ std::vector<Component*> Runtime::snapshot() const {
 // ---------------------------------------------------------------- the frame
 //
 // One frame, in order:
-//   1. input: events fed since the last frame become this frame's presses
+//   1. input: events fed since the last frame become this frame's presses;
+//      then the queued pointer and touch events reach the widgets (presses,
+//      clicks, toggles, slider drags: the interface's one input point)
 //   2. clocks: real time += dt; game time += min(dt * time scale, cap)
 //   3. start phase: first-frame handlers (repeated for components activated meanwhile)
 //   4. physics: for each whole fixed step in the accumulator of scaled time,
@@ -252,6 +280,7 @@ void Runtime::frame(double real_dt) {
   in_frame_ = true;
   ++frame_count_;
   input().begin_frame();
+  route_pointer_events();
 
   real_dt_ = real_dt;
   real_time_ += real_dt;

@@ -9,8 +9,11 @@
 // time, as many as the accumulated scaled time allows; a time scale of 0 runs
 // none and freezes every wait of a timed sequence.
 //
-// Scene loads. A direct load is held as pending and applied at the end of the
-// frame. An asynchronous load builds the new scene beside the running one and
+// Scene loads. A direct load is held as pending and applied at the next flush
+// point: the end of the frame, the end of deliver_input(), or
+// apply_pending_load() (the start of a game, before its first frame). A
+// handler that asks for a load therefore always returns before its scene
+// goes. An asynchronous load builds the new scene beside the running one and
 // prepares its nodes over the next frames (its progress is readable); the old
 // scene keeps running until the new one is ready and replaces it. Loading
 // destroys the old scene's nodes, components and sequences; the process-wide
@@ -37,6 +40,7 @@ class InputState;
 class AudioSystem;
 class DeviceServices;
 class PhysicsWorld;
+class PointerRouter;
 
 struct Services {
   SettingsStore* store = nullptr;
@@ -69,9 +73,12 @@ class Runtime {
   void register_scene(std::string name, SceneBuilder builder);
   bool has_scene(std::string_view name) const;
   std::vector<std::string> scene_names() const;
-  // Loads at once (before the first frame) or at the end of the current frame.
+  // Asks for a direct load, applied at the next flush point (see above).
   // Returns false and logs when no scene of that name is registered.
   bool load_scene(std::string_view name);
+  // Applies a pending direct load now. Only for callers outside every
+  // handler: starting a game, a script's load between frames, tests.
+  void apply_pending_load();
   bool load_scene_async(std::string_view name);
   Scene* scene() const { return scene_.get(); }
   std::string scene_name() const { return scene_ ? scene_->name() : std::string(); }
@@ -91,6 +98,13 @@ class Runtime {
 
   // --- the frame
   void frame(double real_dt);
+  // The input point between frames: runs `act` (a script's click, a focus
+  // loss), then routes the queued pointer events as a frame's input step
+  // does, then applies a load asked for meanwhile and frees destroyed nodes.
+  void deliver_input(const std::function<void()>& act = {});
+  // The router of the interface's pointer and touch captures (the window
+  // draws the pressed widget from it).
+  PointerRouter& pointer_router() { return *router_; }
   std::uint64_t frame_count() const { return frame_count_; }
 
   // --- time
@@ -158,6 +172,7 @@ class Runtime {
   void queue_start(Component& c);
   void flush_scene_change();
   void flush_destroy();
+  void route_pointer_events();
   void swap_in(std::unique_ptr<Scene> next);
   void unload_current();
   int deliver(Node& n, std::string_view operation, const Arg& arg);
@@ -186,6 +201,7 @@ class Runtime {
   float time_scale_ = 1.0f;
   bool in_physics_step_ = false;
   bool in_frame_ = false;
+  std::unique_ptr<PointerRouter> router_;
   std::uint64_t frame_count_ = 0;
   SequenceScheduler sequences_{&game_time_};
   std::unordered_map<std::type_index, std::shared_ptr<void>> game_state_;

@@ -58,6 +58,12 @@ void InputState::release_all() {
   gamepad_.buttons.clear();
 }
 
+std::vector<PointerEvent> InputState::take_pointer_events() {
+  std::vector<PointerEvent> out;
+  out.swap(pointer_events_);
+  return out;
+}
+
 void InputState::begin_frame() {
   pressed_ = std::move(pending_down_);
   released_ = std::move(pending_up_);

@@ -8,6 +8,12 @@
 //
 // Edges: key_down/key_up between frames; pressed() is true in the one frame
 // that follows a down event.
+//
+// Pointer and touch events for the interface are queued here by the window
+// or a script and routed to the widgets by the runtime at its input point
+// (Runtime::frame step 1, or Runtime::deliver_input between frames), never
+// by the feeder itself: a button's handler then always runs where a scene
+// load it asks for is held until the handler has returned.
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -44,6 +50,13 @@ struct Touch {
   bool began = false, ended = false;
 };
 
+// One pointer or touch event for the interface.
+struct PointerEvent {
+  enum class Kind { Down, Move, Up } kind = Kind::Down;
+  int id = 0;  // 0 the mouse, touches by finger id + 1
+  vec2 position{0};
+};
+
 struct GamepadState {
   bool connected = false;
   vec2 left_stick{0}, right_stick{0};  // -1..1, +y down as the device reports
@@ -63,6 +76,15 @@ class InputState {
   void set_touches(std::vector<Touch> t) { touches_ = std::move(t); }
   GamepadState& gamepad() { return gamepad_; }
   void release_all();  // focus lost: nothing stays held
+  // An event for the interface, routed at the runtime's next input point.
+  void queue_pointer_event(const PointerEvent& e) { pointer_events_.push_back(e); }
+  // The events queued so far, in their order; the queue is left empty.
+  std::vector<PointerEvent> take_pointer_events();
+  // The pixel size of the canvas that pointer and touch positions are
+  // measured in: the window's drawable size, or the 1280x720 reference
+  // canvas while headless.
+  void set_canvas(const vec2& size) { canvas_ = size; }
+  const vec2& canvas() const { return canvas_; }
 
   // Called by the runtime: edges of the last feed become this frame's presses.
   void begin_frame();
@@ -97,6 +119,8 @@ class InputState {
   bool pointer_pressed_now_ = false, pointer_released_now_ = false;
   std::vector<Touch> touches_;
   GamepadState gamepad_;
+  std::vector<PointerEvent> pointer_events_;
+  vec2 canvas_{1280.0f, 720.0f};
 };
 
 }  // namespace eng

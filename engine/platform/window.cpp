@@ -50,7 +50,6 @@ struct GameWindow::Impl {
   SDL_GLContext gl = nullptr;
   std::unique_ptr<GlRenderer> scene;
   std::unique_ptr<UiRenderer> ui;
-  PointerRouter router;
   SDL_GameController* pad = nullptr;
   SDL_Sensor* accel = nullptr;
   bool vsync = false, right_held = false;
@@ -74,7 +73,7 @@ struct GameWindow::Impl {
     return {static_cast<float>(dw), static_cast<float>(dh)};
   }
   void pointer(PointerEvent::Kind k, int id, const vec2& p) {
-    if (Scene* s = rt->scene()) router.handle(*s, canvas(), {k, id, p});
+    input->queue_pointer_event({k, id, p});
   }
   void open_pad(int index) {
     if (pad || !SDL_IsGameController(index)) return;
@@ -96,7 +95,7 @@ GameWindow::~GameWindow() {
   if (im.accel) SDL_SensorClose(im.accel);
   if (im.gl) SDL_GL_DeleteContext(im.gl);
   if (im.window) SDL_DestroyWindow(im.window);
-  set_pointer_canvas({1280.0f, 720.0f});  // headless again
+  if (im.input) im.input->set_canvas({1280.0f, 720.0f});  // headless again
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
@@ -161,7 +160,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, Inp
 bool GameWindow::pump() {
   Impl& im = *impl_;
   InputState& in = *im.input;
-  set_pointer_canvas(im.canvas());
+  in.set_canvas(im.canvas());
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -170,7 +169,7 @@ bool GameWindow::pump() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           in.release_all();
-          im.router.clear();
+          im.rt->pointer_router().clear();
           im.touches.clear();
           in.set_touches({});
           im.right_held = false;
@@ -240,7 +239,7 @@ bool GameWindow::pump() {
       default: break;
     }
   }
-  set_pointer_canvas(im.canvas());  // a resize or fullscreen switch in this batch
+  in.set_canvas(im.canvas());  // a resize or fullscreen switch in this batch
   // Touches: the ones that ended were reported once; drop them now.
   {
     std::vector<Touch> list;
@@ -293,7 +292,7 @@ void GameWindow::render() {
   const int w = static_cast<int>(c.x), h = static_cast<int>(c.y);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   im.scene->draw(*im.rt, w, h);
-  if (Scene* s = im.rt->scene()) im.ui->draw(build_ui(*s, c, im.router.any_pressed(*s, c)), w, h);
+  if (Scene* s = im.rt->scene()) im.ui->draw(build_ui(*s, c, im.rt->pointer_router().any_pressed(*s, c)), w, h);
   im.stats.draw_calls = im.scene->stats().draw_calls;
   im.stats.triangles = im.scene->stats().triangles;
 }

@@ -53,12 +53,6 @@ const UiItem* find_item(const std::vector<UiItem>& items, const Widget* w) {
 
 float ui_scale(const vec2& canvas) { return std::min(canvas.x / 1280.0f, canvas.y / 720.0f); }
 
-namespace {
-vec2 g_pointer_canvas{1280.0f, 720.0f};
-}
-vec2 pointer_canvas() { return g_pointer_canvas; }
-void set_pointer_canvas(const vec2& size) { g_pointer_canvas = size; }
-
 std::vector<UiItem> collect_widgets(const Scene& scene, const vec2& canvas) {
   std::vector<UiItem> out;
   for (auto& r : scene.roots()) visit(*r, canvas, 1.0f, out);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {
@@ -33,13 +34,6 @@ Widget* hit_test(const Scene& scene, const vec2& canvas, const vec2& point);
 // Interface scale for a canvas: reference pixels (1280x720) to canvas pixels.
 float ui_scale(const vec2& canvas);
 
-// The canvas that InputState's pointer and touch positions are measured in:
-// the window's drawable size in pixels (kept up to date by the window), or
-// the 1280x720 reference canvas when headless. Code that hit-tests the
-// pointer itself passes this to Widget::screen_rect.
-vec2 pointer_canvas();
-void set_pointer_canvas(const vec2& size);
-
 // One primitive of the interface picture.
 struct UiCmd {
   enum class Kind { Rect, Text, Pie } kind = Kind::Rect;
@@ -59,12 +53,9 @@ std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget
 
 // Routes pointer and touch events to the widgets: a press captures the widget
 // under it; releasing over the same button clicks it, over the same toggle
-// switches it; a captured slider follows the pointer while held.
-struct PointerEvent {
-  enum class Kind { Down, Move, Up } kind = Kind::Down;
-  int id = 0;  // 0 the mouse, touches by finger id + 1
-  vec2 position{0};
-};
+// switches it; a captured slider follows the pointer while held. The runtime
+// owns the one router of a game (Runtime::pointer_router) and feeds it at its
+// input point.
 
 class PointerRouter {
  public:

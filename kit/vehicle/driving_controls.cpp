@@ -56,7 +56,7 @@ eng::Widget* DrivingControls::widget(Control c) const {
 
 void DrivingControls::on_update() {
   const eng::InputState& in = runtime().input();
-  const eng::vec2 size = canvas.x > 0 && canvas.y > 0 ? canvas : eng::pointer_canvas();
+  const eng::vec2 size = canvas.x > 0 && canvas.y > 0 ? canvas : in.canvas();
   for (int i = 0; i < kControls; ++i) {
     const auto c = static_cast<Control>(i);
     eng::Widget* w = widget(c);

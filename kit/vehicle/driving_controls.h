@@ -31,7 +31,7 @@ class DrivingControls : public eng::Component {
   eng::Widget* handbrake = nullptr;
   eng::Widget* boost = nullptr;
   // Pixel size the pointer and touches are measured in; zero means the
-  // window's current canvas (eng::pointer_canvas()), so a resized or
+  // input's canvas (the window's current one), so a resized or
   // fullscreen window still hits the buttons.
   eng::vec2 canvas{0.0f, 0.0f};
 

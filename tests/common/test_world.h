@@ -42,6 +42,7 @@ struct TestWorld {
   void load(const std::string& name, std::function<void(eng::Scene&)> build) {
     rt->register_scene(name, std::move(build));
     rt->load_scene(name);
+    rt->apply_pending_load();
   }
   void frames(int n, double dt = 1.0 / 60.0) {
     for (int i = 0; i < n; ++i) rt->frame(dt);

@@ -77,6 +77,7 @@ TEST_F(SceneLoadTest, ProcessWideStateSurvivesBothKindsOfLoad) {
       w.rt->load_scene_async(target);
     else
       w.rt->load_scene(target);
+    w.rt->apply_pending_load();  // a direct load asked for between frames
     for (int i = 0; i < 50 && w.rt->loading_scene(); ++i) w.frames(1);
     EXPECT_EQ(w.rt->scene_name(), target);
     EXPECT_TRUE(state::flags(*w.rt).mode_is("TimeBased"));

@@ -75,6 +75,7 @@ TEST_F(SequenceTest, LoadingAnotherSceneEndsTheOldScenesSequences) {
   stepper->begin();
   w.rt->register_scene("Other", [](eng::Scene& s) { s.create("B"); });
   w.rt->load_scene("Other");
+  w.rt->apply_pending_load();
   w.run_for(5.0);
   EXPECT_EQ(out, (std::vector<std::string>{"first"}));
   EXPECT_EQ(w.rt->scene_name(), "Other");

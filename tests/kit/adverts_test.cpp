@@ -118,6 +118,7 @@ TEST_F(AdvertsTest, TheCapOutlivesTheScene) {
   ads->RequestInterstitial();
   ads->ShowInterstitial();
   w.rt->load_scene("Menu");  // the same menu again: a new component
+  w.rt->apply_pending_load();
   w.frames(1);
   Adverts* again = w.find("Admob")->get<Adverts>();
   ASSERT_NE(again, nullptr);

@@ -105,8 +105,10 @@ TEST(PhysicsTestScene, DriveAfterAReloadMatchesTheFirst) {
   };
   const auto first = drive();
   ASSERT_TRUE(run.h.runtime().load_scene(std::string(fixture_scenes::kPhysicsTest)));
+  run.h.runtime().apply_pending_load();
   run.h.run_frames(1, 0.02);
   ASSERT_TRUE(run.h.runtime().load_scene(std::string(fixture_scenes::kPhysicsTest)));
+  run.h.runtime().apply_pending_load();
   run.h.run_frames(1, 0.02);
   const auto second = drive();
   ASSERT_EQ(first.size(), second.size());

@@ -32,6 +32,7 @@ TEST(FocusLoss, PausesAnActiveUnpausedDriveOnly) {
   rt.register_scene("Drive", [&](eng::Scene& sc) { ui = &sc.create("UIManager").add<PauseCounter>(); });
   rt.register_scene("Menu", [](eng::Scene& sc) { sc.create("MenuManager"); });
   rt.load_scene("Drive");
+  rt.apply_pending_load();
 
   host::pause_on_focus_loss(rt);
   EXPECT_EQ(ui->pauses, 1);
@@ -44,6 +45,7 @@ TEST(FocusLoss, PausesAnActiveUnpausedDriveOnly) {
   EXPECT_EQ(ui->pauses, 1);
   // A scene without the panels' object: nothing to pause and nothing logged as missing.
   rt.load_scene("Menu");
+  rt.apply_pending_load();
   rt.frame(1.0 / 60.0);
   eng::Log::instance().clear();
   host::pause_on_focus_loss(rt);

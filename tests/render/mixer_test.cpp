@@ -33,6 +33,7 @@ struct MixFixture : ::testing::Test {
     rt = std::make_unique<Runtime>(s);
     rt->register_scene("Mix", [this](Scene& sc) { src = &sc.create("Speaker").add<AudioSource>(); });
     rt->load_scene("Mix");
+    rt->apply_pending_load();
   }
   std::vector<float> mix(Mixer& m, int frames) {
     std::vector<float> out(static_cast<std::size_t>(frames) * 2, 9.0f);
@@ -49,6 +50,7 @@ TEST(MixerGains, DistancePanAndVolume) {
   AudioSource* src = nullptr;
   rt.register_scene("G", [&](Scene& sc) { src = &sc.create("S").add<AudioSource>(); });
   rt.load_scene("G");
+  rt.apply_pending_load();
   src->spatial = true;
   src->min_distance = 5;
   src->max_distance = 40;

@@ -29,6 +29,7 @@ struct ViewFixture : ::testing::Test {
     rt = std::make_unique<Runtime>(s);
     rt->register_scene("View", std::move(build));
     rt->load_scene("View");
+    rt->apply_pending_load();
   }
 };
 

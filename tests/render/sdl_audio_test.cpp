@@ -37,6 +37,7 @@ TEST(SdlAudio, APlayingSourceReachesTheDevice) {
   AudioSource* src = nullptr;
   rt.register_scene("Tone", [&](Scene& s) { src = &s.create("Speaker").add<AudioSource>(); });
   rt.load_scene("Tone");
+  rt.apply_pending_load();
   auto clip = std::make_shared<AudioClip>();
   clip->rate = 22050;
   for (int i = 0; i < 22050; ++i) clip->samples.push_back(0.5f * static_cast<float>(std::sin(i * 0.1)));

@@ -74,6 +74,7 @@ struct UiFixture : ::testing::Test {
       popup->set_active(false);
     });
     rt->load_scene("Ui");
+    rt->apply_pending_load();
   }
   const Scene& scene() const { return *rt->scene(); }
   void tap(const vec2& p, const vec2& release, const vec2& c) {
@@ -170,6 +171,7 @@ TEST_F(UiFixture, CapturedWidgetGoneWithItsSceneIsDropped) {
   r.handle(scene(), canvas, {PointerEvent::Kind::Down, 0, {150, 140}});
   rt->register_scene("Other", [](Scene& sc) { sc.create("Empty"); });
   rt->load_scene("Other");
+  rt->apply_pending_load();
   rt->frame(1.0 / 60.0);
   EXPECT_EQ(r.pressed(scene(), canvas), nullptr);
   EXPECT_EQ(r.handle(scene(), canvas, {PointerEvent::Kind::Up, 0, {150, 140}}), nullptr);

@@ -106,25 +106,28 @@ TEST_F(WindowInput, KeysPointerAndFocus) {
 
   // A press and release inside the button clicks it; the window is 1280x720, the canvas the same.
   ASSERT_EQ(window_->drawable_size(), vec2(1280, 720));
-  EXPECT_EQ(pointer_canvas(), window_->drawable_size());  // what the pointer is measured in
+  EXPECT_EQ(in.canvas(), window_->drawable_size());  // what the pointer is measured in
   mouse(SDL_MOUSEBUTTONDOWN, 150, 150);
   mouse(SDL_MOUSEBUTTONUP, 160, 160);
   window_->pump();
+  game_->run_frames(1);  // the frame's input point routes the events
   EXPECT_EQ(clicks_->n, 1);
   EXPECT_EQ(in.pointer(), vec2(160, 160));
   mouse(SDL_MOUSEBUTTONDOWN, 150, 150);
   mouse(SDL_MOUSEBUTTONUP, 600, 600);  // released elsewhere
   window_->pump();
+  game_->run_frames(1);
   EXPECT_EQ(clicks_->n, 1);
 
   // A smaller window: the layout and the pointer scale together.
   SDL_SetWindowSize(SDL_GL_GetCurrentWindow(), 640, 360);
   window_->pump();
   ASSERT_EQ(window_->drawable_size(), vec2(640, 360));
-  EXPECT_EQ(pointer_canvas(), vec2(640, 360));
+  EXPECT_EQ(in.canvas(), vec2(640, 360));
   mouse(SDL_MOUSEBUTTONDOWN, 75, 75);
   mouse(SDL_MOUSEBUTTONUP, 75, 75);
   window_->pump();
+  game_->run_frames(1);
   EXPECT_EQ(clicks_->n, 2);
 
   // Focus loss: nothing stays held, and the handler runs.
