@@ -72,6 +72,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
   std::optional<int> frames;
   std::optional<double> seconds;
   bool no_adverts = false;
+  bool verbose = false;
   std::optional<std::string> screenshot;
   bool fullscreen = false;
   std::optional<std::string> scenario_file, record_file, dump_scene;
@@ -84,6 +85,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
       ->check(CLI::PositiveNumber)
       ->excludes(f);
   app.add_flag("--no-adverts", no_adverts, "Never show adverts");
+  app.add_flag("--verbose", verbose, "Print every diagnostic line (warnings and errors are always printed)");
   app.add_option("--screenshot", screenshot, "After the last frame, write a PNG of the window to this file")
       ->excludes(app.get_option("--headless"));
   app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 or alt+enter switch)");
@@ -98,6 +100,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
+  if (verbose) eng::Log::instance().set_echo(eng::Log::Echo::All);
 
   std::unique_ptr<scenario::Recorder> recorder;
   if (record_file) {
@@ -117,6 +120,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
     so.settings_path = settings_path;
     so.recorder = recorder.get();
     so.adverts = !no_adverts;
+    so.verbose = verbose;
     so.extra_scenes = ro.extra_scenes;
     std::function<void(scenario::Runner&, scenario::Result&)> after;
     if (screenshot) after = [&](scenario::Runner& r, scenario::Result& res) { screenshot_after_scenario(r, res, *screenshot); };
@@ -138,6 +142,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
   opts.extra_scenes = ro.extra_scenes;
   opts.store = eng::open_settings_store(settings_path);
   opts.adverts = !no_adverts;
+  opts.verbose = verbose;
   host::Host game(std::move(opts));
   if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.runtime(), scene);
   if (!game.start(scene)) return no_such_scene("--scene", scene, game);

@@ -9,9 +9,18 @@
 
 namespace host {
 
-Host::Host(Options opts) : store_(std::move(opts.store)), adverts_(opts.adverts) {
+namespace {
+// A new game's log echoes as the one in use did (tests keep it quiet), or everything when verbose.
+eng::Log make_log(bool verbose) {
+  eng::Log l;
+  l.set_echo(verbose ? eng::Log::Echo::All : eng::Log::instance().echo());
+  return l;
+}
+}  // namespace
+
+Host::Host(Options opts)
+    : log_(make_log(opts.verbose)), log_scope_(log_), store_(std::move(opts.store)), adverts_(opts.adverts) {
   if (!store_) store_ = std::make_unique<eng::MemoryStore>();
-  kit::set_adverts_allowed(adverts_);  // --no-adverts: calls recorded, nothing shown
   eng::Services s;
   s.store = store_.get();
   s.input = &input_;
@@ -20,6 +29,7 @@ Host::Host(Options opts) : store_(std::move(opts.store)), adverts_(opts.adverts)
   physics_ = std::make_unique<eng::BulletWorld>();
   s.physics = physics_.get();
   runtime_ = std::make_unique<eng::Runtime>(s);
+  kit::set_adverts_allowed(*runtime_, adverts_);  // --no-adverts: calls recorded, nothing shown
   // Scene changes are the moments the store may do slow housekeeping.
   runtime_->set_scene_changed_hook([this](const std::string&) { store_->checkpoint(); });
   scenes::register_all(*runtime_);
@@ -52,11 +62,6 @@ void Host::set_audio_backend(std::unique_ptr<eng::AudioBackend> backend) {
 void pause_on_focus_loss(eng::Runtime& rt) {
   if (state::flags(rt).isPause) return;
   if (eng::Node* ui = rt.find("UIManager")) rt.send(*ui, "Pause", {}, eng::Receiver::Optional);
-}
-
-void reset_process_state() {
-  eng::Log::instance().clear();
-  kit::advert_calls().reset();
 }
 
 }  // namespace host

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/audio/audio.h"
+#include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
@@ -19,6 +20,7 @@ namespace host {
 struct Options {
   std::unique_ptr<eng::SettingsStore> store;  // an in-memory store when empty
   bool adverts = true;
+  bool verbose = false;  // every diagnostic line on the terminal, not only warnings
   // Registers scenes beside the game's own (test and benchmark builds add
   // their fixture scenes here; the shipped game adds none).
   std::function<void(eng::Runtime&)> extra_scenes;
@@ -32,6 +34,7 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   eng::Runtime& runtime() { return *runtime_; }
+  eng::Log& log() { return log_; }
   eng::SettingsStore& store() { return *store_; }
   eng::InputState& input() { return input_; }
   eng::DeviceServices& device() { return device_; }
@@ -48,6 +51,9 @@ class Host {
   void set_audio_backend(std::unique_ptr<eng::AudioBackend> backend);
 
  private:
+  // First, so everything the game builds writes to this game's log.
+  eng::Log log_;
+  eng::Log::Scope log_scope_;
   std::unique_ptr<eng::SettingsStore> store_;
   eng::InputState input_;
   eng::DeviceServices device_;
@@ -61,8 +67,5 @@ class Host {
 // What losing the window focus does: a drive pauses as with its pause button
 // ("Pause" to an active "UIManager", unless play is already paused).
 void pause_on_focus_loss(eng::Runtime& rt);
-
-// Process-wide state back to its start (flags, logs), for tests.
-void reset_process_state();
 
 }  // namespace host

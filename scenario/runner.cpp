@@ -181,11 +181,11 @@ eng::Arg message_arg(const Word& w) {
 
 Runner::Runner(Options opts, std::ostream& out, std::ostream& err)
     : opts_(std::move(opts)), out_(out), err_(err) {
-  // Every scenario starts from the process's start state, whatever ran before it.
-  host::reset_process_state();
-  kit::advert_calls().reset();
+  // Every scenario plays a game of its own: its flags, advert calls and log
+  // start empty whatever ran before it in this process.
   host::Options h;
   h.adverts = opts_.adverts;
+  h.verbose = opts_.verbose;
   h.extra_scenes = opts_.extra_scenes;
   if (opts_.settings_path) h.store = eng::open_settings_store(opts_.settings_path);
   host_ = std::make_unique<host::Host>(std::move(h));
@@ -362,7 +362,7 @@ Runner::Check Runner::evaluate(const Line& line, std::size_t b, std::size_t e) {
       rd.fail("unknown advert call \"" + w->text +
               "\"; calls are request-banner, request-interstitial, request-rewarded, "
               "show-interstitial, show-rewarded");
-    compare_int(rd.integer(a + 1, "the count of calls"), kit::advert_calls().count(w->text));
+    compare_int(rd.integer(a + 1, "the count of calls"), kit::advert_calls(host_->runtime()).count(w->text));
   } else if (kind == "url") {
     if (w->text != "rate" && w->text != "more" && w->text != "none")
       rd.fail("expect url: the page is rate, more or none, not \"" + w->text + "\"");

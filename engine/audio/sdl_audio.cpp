@@ -10,7 +10,7 @@ namespace eng {
 
 SdlAudioBackend::SdlAudioBackend() {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log(std::string("audio: no sound device (") + SDL_GetError() + "); running silent");
+    log_warning(std::string("audio: no sound device (") + SDL_GetError() + "); running silent");
     mixer_ = std::make_unique<Mixer>();
     return;
   }
@@ -25,7 +25,7 @@ SdlAudioBackend::SdlAudioBackend() {
   mixer_ = std::make_unique<Mixer>(want.freq);
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (device_ == 0) {
-    log(std::string("audio: no sound device (") + SDL_GetError() + "); running silent");
+    log_warning(std::string("audio: no sound device (") + SDL_GetError() + "); running silent");
     return;
   }
   if (have.freq != want.freq) {

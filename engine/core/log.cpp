@@ -1,19 +1,41 @@
 #include "engine/core/log.h"
 
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 namespace eng {
 
+namespace {
+// Live scopes, innermost last. A scope that ends out of order (two games
+// in one test, the first one ended first) leaves the others in place.
+std::vector<Log*>& scopes() {
+  static std::vector<Log*> s;
+  return s;
+}
+}  // namespace
+
 Log& Log::instance() {
-  static Log log;
-  return log;
+  static Log fallback;
+  return scopes().empty() ? fallback : *scopes().back();
 }
 
-void Log::write(std::string_view line) {
+Log::Scope::Scope(Log& log) : log_(&log) { scopes().push_back(&log); }
+Log::Scope::~Scope() {
+  auto& s = scopes();
+  for (auto it = s.rbegin(); it != s.rend(); ++it)
+    if (*it == log_) {
+      s.erase(std::next(it).base());
+      break;
+    }
+}
+
+void Log::write(std::string_view line, Level level) {
   lines_.emplace_back(line);
-  // Keep memory bounded in long sessions; tests look at recent lines only.
-  if (lines_.size() > 100000) lines_.erase(lines_.begin(), lines_.begin() + 50000);
-  if (echo_) {
+  ++total_;
+  if (lines_.size() > kCapacity) lines_.pop_front();
+  const bool shown = echo_ == Echo::All || (echo_ == Echo::Warnings && level != Level::Info);
+  if (shown) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
   }
@@ -27,5 +49,7 @@ std::size_t Log::count_containing(std::string_view text) const {
 }
 
 void log(std::string_view line) { Log::instance().write(line); }
+void log_warning(std::string_view line) { Log::instance().write(line, Log::Level::Warning); }
+void log_error(std::string_view line) { Log::instance().write(line, Log::Level::Error); }
 
 }  // namespace eng

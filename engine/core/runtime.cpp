@@ -61,7 +61,7 @@ std::vector<std::string> Runtime::scene_names() const {
 
 bool Runtime::load_scene(std::string_view name) {
   if (!has_scene(name)) {
-    log("load_scene: no scene named \"" + std::string(name) + "\"");
+    log_warning("load_scene: no scene named \"" + std::string(name) + "\"");
     return false;
   }
   pending_direct_ = std::string(name);
@@ -95,7 +95,7 @@ void Runtime::route_pointer_events() {
 
 bool Runtime::load_scene_async(std::string_view name) {
   if (!has_scene(name)) {
-    log("load_scene_async: no scene named \"" + std::string(name) + "\"");
+    log_warning("load_scene_async: no scene named \"" + std::string(name) + "\"");
     return false;
   }
   if (async_ && async_->name == name) return true;  // already under way
@@ -384,12 +384,12 @@ std::vector<Node*> Runtime::find_all_with_tag(std::string_view tag) const {
 bool Runtime::invoke(Component& target, std::string_view operation, const Arg& arg) {
   const Operation* op = target.find_operation(operation);
   if (!op) {
-    log(target.type_name() + " on \"" + target.node().name() + "\" has no operation " + std::string(operation));
+    log_warning(target.type_name() + " on \"" + target.node().name() + "\" has no operation " + std::string(operation));
     return false;
   }
   Arg a;
   if (!coerce_arg(arg, op->kind, a)) {
-    log(target.type_name() + "." + std::string(operation) + " cannot take the argument " + describe(arg));
+    log_warning(target.type_name() + "." + std::string(operation) + " cannot take the argument " + describe(arg));
     return false;
   }
   op->invoke(target, a);
@@ -406,7 +406,7 @@ int Runtime::deliver(Node& n, std::string_view operation, const Arg& arg) {
     if (!op) continue;
     Arg a;
     if (!coerce_arg(arg, op->kind, a)) {
-      log("message " + std::string(operation) + ": " + c->type_name() + " cannot take the argument " +
+      log_warning("message " + std::string(operation) + ": " + c->type_name() + " cannot take the argument " +
           describe(arg));
       continue;
     }
@@ -419,7 +419,7 @@ int Runtime::deliver(Node& n, std::string_view operation, const Arg& arg) {
 int Runtime::send(Node& target, std::string_view operation, const Arg& arg, Receiver need) {
   const int n = deliver(target, operation, arg);
   if (n == 0 && need == Receiver::Required)
-    log("message " + std::string(operation) + " has no receiver on \"" + target.name() + "\"");
+    log_warning("message " + std::string(operation) + " has no receiver on \"" + target.name() + "\"");
   return n;
 }
 
@@ -427,7 +427,7 @@ int Runtime::send_upwards(Node& from, std::string_view operation, const Arg& arg
   int n = 0;
   for (Node* p = &from; p; p = p->parent_) n += deliver(*p, operation, arg);
   if (n == 0 && need == Receiver::Required)
-    log("upward message " + std::string(operation) + " has no receiver from \"" + from.name() + "\"");
+    log_warning("upward message " + std::string(operation) + " has no receiver from \"" + from.name() + "\"");
   return n;
 }
 

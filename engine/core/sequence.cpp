@@ -12,9 +12,9 @@ void Sequence::promise_type::unhandled_exception() {
   try {
     throw;
   } catch (const std::exception& e) {
-    log(std::string("sequence ended by an exception: ") + e.what());
+    log_error(std::string("sequence ended by an exception: ") + e.what());
   } catch (...) {
-    log("sequence ended by an unknown exception");
+    log_error("sequence ended by an unknown exception");
   }
 }
 

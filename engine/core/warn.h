@@ -11,7 +11,7 @@
 namespace eng {
 
 inline void warn(const Component& c, std::string_view what) {
-  log(c.type_name() + " on \"" + c.node().name() + "\": " + std::string(what));
+  log_warning(c.type_name() + " on \"" + c.node().name() + "\": " + std::string(what));
 }
 
 }  // namespace eng

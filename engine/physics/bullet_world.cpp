@@ -187,7 +187,7 @@ struct BulletWorld::Impl {
           for (std::size_t i = 0; i + 2 < c.indices.size(); i += 3) {
             const unsigned a = c.indices[i], b = c.indices[i + 1], d = c.indices[i + 2];
             if (a >= c.points.size() || b >= c.points.size() || d >= c.points.size()) {
-              log("Collider on \"" + c.node().path() + "\": triangle index out of range; triangle skipped");
+              log_warning("Collider on \"" + c.node().path() + "\": triangle index out of range; triangle skipped");
               continue;
             }
             r.mesh_data->addTriangle(bt(c.points[a] * s), bt(c.points[b] * s), bt(c.points[d] * s));
@@ -197,11 +197,11 @@ struct BulletWorld::Impl {
           r.mesh_data.reset();
         }
         if (for_body)
-          log("Collider on \"" + c.node().path() + "\": a triangle mesh cannot move with a body; using its convex hull");
+          log_warning("Collider on \"" + c.node().path() + "\": a triangle mesh cannot move with a body; using its convex hull");
         [[fallthrough]];
       case Collider::Shape::ConvexHull: {
         if (c.points.empty()) {
-          log("Collider on \"" + c.node().path() + "\": no points; using a unit box");
+          log_warning("Collider on \"" + c.node().path() + "\": no points; using a unit box");
           return std::make_unique<btBoxShape>(bt(s * 0.5f));
         }
         auto hull = std::make_unique<btConvexHullShape>();

@@ -176,7 +176,7 @@ GLuint compile(GLenum kind, const char* src, const char* what) {
   if (!ok) {
     char buf[2048];
     glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-    log(std::string("render: shader ") + what + " failed to compile: " + buf);
+    log_error(std::string("render: shader ") + what + " failed to compile: " + buf);
   }
   return s;
 }
@@ -194,7 +194,7 @@ GLuint gl_program(const char* vs, const char* fs, const char* what) {
   if (!ok) {
     char buf[2048];
     glGetProgramInfoLog(p, sizeof buf, nullptr, buf);
-    log(std::string("render: program ") + what + " failed to link: " + buf);
+    log_error(std::string("render: program ") + what + " failed to link: " + buf);
   }
   glDeleteShader(a);
   glDeleteShader(b);
@@ -269,7 +269,7 @@ struct GlRenderer::Impl {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log("render: shadow map unavailable");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log_warning("render: shadow map unavailable");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // The sprite quad: XY plane, facing -Z (towards a camera looking along +Z).

@@ -413,7 +413,7 @@ void SqliteStore::fall_back_to_memory(const std::string& why) {
 
 void SqliteStore::report(const std::string& message) {
   status_.reports.push_back(message);
-  eng::log(message);
+  eng::log_warning(message);
 }
 
 void SqliteStore::report_once(unsigned kind, const std::string& message) {

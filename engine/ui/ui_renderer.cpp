@@ -101,7 +101,7 @@ UiRenderer::UiRenderer(const std::string& regular_path, const std::string& bold_
   for (int i = 0; i < 2; ++i) {
     std::string err;
     im.fonts[i] = Font::load(paths[i], &err);
-    if (!im.fonts[i]) log("ui: " + err + "; texts are not drawn");
+    if (!im.fonts[i]) log_warning("ui: " + err + "; texts are not drawn");
   }
   if (!im.fonts[1] && im.fonts[0]) im.fonts[1] = Font::load(regular_path, nullptr);
   im.prog = gl_program(kVs, kFs, "interface");

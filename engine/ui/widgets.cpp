@@ -17,7 +17,7 @@ std::string Binding::describe() const {
 
 void fire(const Binding& b) {
   if (!b.target) {
-    log("binding " + b.operation + " has no target");
+    log_warning("binding " + b.operation + " has no target");
     return;
   }
   b.target->runtime().invoke(*b.target, b.operation, b.arg);

@@ -1,5 +1,7 @@
 #include "kit/adverts/advert_log.h"
 
+#include "engine/core/runtime.h"
+
 namespace kit {
 
 int AdvertCalls::count(std::string_view call) const {
@@ -15,16 +17,9 @@ void AdvertCalls::reset() {
   last_shown_at = -1.0;
 }
 
-AdvertCalls& advert_calls() {
-  static AdvertCalls calls;
-  return calls;
-}
+AdvertCalls& advert_calls(eng::Runtime& rt) { return rt.game_state<AdvertCalls>(); }
 
-namespace {
-bool g_allowed = true;
-}
-
-bool adverts_allowed() { return g_allowed; }
-void set_adverts_allowed(bool on) { g_allowed = on; }
+bool adverts_allowed(eng::Runtime& rt) { return advert_calls(rt).allowed; }
+void set_adverts_allowed(eng::Runtime& rt, bool on) { advert_calls(rt).allowed = on; }
 
 }  // namespace kit

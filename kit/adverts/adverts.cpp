@@ -96,33 +96,33 @@ void Adverts::BuildPanels() {
 }
 
 bool Adverts::MayShow() const {
-  if (!enabled || !adverts_allowed()) return false;
-  const AdvertCalls& calls = advert_calls();
+  if (!enabled || !adverts_allowed(runtime())) return false;
+  const AdvertCalls& calls = advert_calls(runtime());
   return calls.last_shown_at < 0.0 || runtime().real_time() - calls.last_shown_at >= minInterval;
 }
 
 void Adverts::RequestBanner() {
-  advert_calls().record("request-banner");
-  if (!enabled || !adverts_allowed()) return;
+  advert_calls(runtime()).record("request-banner");
+  if (!enabled || !adverts_allowed(runtime())) return;
   eng::log(std::string("advert: banner ") + BannerId());
   if (banner_) banner_->set_active(true);
 }
 
 void Adverts::RequestInterstitial() {
-  advert_calls().record("request-interstitial");
+  advert_calls(runtime()).record("request-interstitial");
   interstitial_loaded_ = true;
 }
 
 void Adverts::RequestRewardedVideo() {
-  advert_calls().record("request-rewarded");
+  advert_calls(runtime()).record("request-rewarded");
   rewarded_loaded_ = true;
 }
 
 void Adverts::ShowInterstitial() {
-  advert_calls().record("show-interstitial");
+  advert_calls(runtime()).record("show-interstitial");
   if (!interstitial_loaded_ || !MayShow() || !interstitial_) return;
   interstitial_loaded_ = false;
-  AdvertCalls& calls = advert_calls();
+  AdvertCalls& calls = advert_calls(runtime());
   ++calls.shown;
   calls.last_shown_at = runtime().real_time();
   eng::log(std::string("advert: interstitial ") + InterstitialId());
@@ -132,10 +132,10 @@ void Adverts::ShowInterstitial() {
 }
 
 void Adverts::ShowRewardedVideo() {
-  advert_calls().record("show-rewarded");
+  advert_calls(runtime()).record("show-rewarded");
   if (!rewarded_loaded_ || !MayShow() || !rewarded_) return;
   rewarded_loaded_ = false;
-  AdvertCalls& calls = advert_calls();
+  AdvertCalls& calls = advert_calls(runtime());
   ++calls.shown;
   calls.last_shown_at = runtime().real_time();
   eng::log(std::string("advert: rewarded video ") + RewardedId());

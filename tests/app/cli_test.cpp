@@ -21,6 +21,19 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_NE(version.output.find(PARKING_VERSION), std::string::npos);
 }
 
+// A player's terminal shows warnings, not the game's diagnostic lines; --verbose shows them all.
+TEST(Cli, TheTerminalShowsDiagnosticLinesOnlyWhenVerbose) {
+  const CommandResult quiet = run("--headless --scene GamePlay --frames 5");
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.output.find("running silent"), std::string::npos) << quiet.output;
+  const CommandResult verbose = run("--headless --verbose --scene GamePlay --frames 5");
+  EXPECT_EQ(verbose.exit_code, 0);
+  EXPECT_NE(verbose.output.find("running silent"), std::string::npos) << verbose.output;
+  // A warning reaches the terminal without --verbose.
+  const CommandResult warned = run("--headless --scene Nowhere --frames 1");
+  EXPECT_NE(warned.output.find("Nowhere"), std::string::npos);
+}
+
 TEST(Cli, BadArgumentsAreNamedAndFail) {
   struct Row {
     const char* args;

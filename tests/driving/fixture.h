@@ -22,8 +22,6 @@ namespace drive_fixture {
 
 struct World : test_world::TestWorld {
   World() {
-    kit::advert_calls().reset();
-    kit::set_adverts_allowed(true);
   }
   ~World() override {
     rt.reset();

@@ -30,7 +30,6 @@ namespace keys = state::keys;
 struct Drive {
   host::Host h;
   explicit Drive(int vehicle, int level, const char* mode = "Free", int paint = 0) {
-    host::reset_process_state();
     eng::Log::instance().set_echo(false);
     h.store().write(keys::kVehicle, vehicle);
     h.store().write(keys::kLevelNumber, level);
@@ -39,7 +38,6 @@ struct Drive {
     EXPECT_TRUE(h.start("GamePlay"));
     h.run_frames(2);
   }
-  ~Drive() { host::reset_process_state(); }
   eng::Runtime& rt() { return h.runtime(); }
   eng::Node& named(const std::string& name) {
     eng::Node* found = nullptr;
@@ -230,7 +228,6 @@ TEST(GamePlayScene, SoundsFollowTheStoredSwitches) {
   };
   for (Row r : {Row{1, 1}, Row{1, 0}, Row{0, 1}, Row{0, 0}}) {
     SCOPED_TRACE("music " + std::to_string(r.music) + " sound " + std::to_string(r.sound));
-    host::reset_process_state();
     host::Host h;
     eng::Log::instance().set_echo(false);
     h.store().write(keys::kMusic, r.music);
@@ -246,7 +243,6 @@ TEST(GamePlayScene, SoundsFollowTheStoredSwitches) {
     auto* bus = h.runtime().find_with_tag("Traffic");
     EXPECT_EQ(bus->find_child("Engine Sound") != nullptr, r.music == 1);
   }
-  host::reset_process_state();
 }
 
 // The stored steering mode is the vehicle's from the start of a drive.
@@ -257,7 +253,6 @@ TEST(GamePlayScene, StoredSteeringModeReachesTheVehicle) {
   };
   for (Row r : {Row{1, 0, true}, Row{0, 1, false}, Row{0, 0, false}}) {
     SCOPED_TRACE("tilt " + std::to_string(r.tilt) + " buttons " + std::to_string(r.buttons));
-    host::reset_process_state();
     host::Host h;
     eng::Log::instance().set_echo(false);
     h.store().write(keys::kTilt, r.tilt);
@@ -271,7 +266,6 @@ TEST(GamePlayScene, StoredSteeringModeReachesTheVehicle) {
     EXPECT_EQ(v->steer_by_tilt, r.steer_by_tilt);
     EXPECT_EQ(h.runtime().find("btnTilt")->get<eng::Toggle>()->is_on(), r.steer_by_tilt);
   }
-  host::reset_process_state();
 }
 
 // Scenery effects where they make sense: flashing lights and a pulsing marker
@@ -298,7 +292,6 @@ TEST(GamePlayScene, BaysFlashAndEnvironmentsSpin) {
 // Content that failed to load leaves a scene without vehicles and levels:
 // the drive still starts, says what is missing, and its panels work.
 TEST(GamePlayScene, WithoutContentTheSceneStartsAndLogs) {
-  host::reset_process_state();
   host::Host h;
   eng::Log::instance().set_echo(false);
   h.runtime().register_scene("GamePlayNoContent", [](eng::Scene& s) {
@@ -315,7 +308,6 @@ TEST(GamePlayScene, WithoutContentTheSceneStartsAndLogs) {
   EXPECT_TRUE(ui->PausePanel->active_self());
   ui->Resume();
   EXPECT_FALSE(ui->PausePanel->active_self());
-  host::reset_process_state();
 }
 
 // The scene is made by code from the content alone: two builds are the same

@@ -322,7 +322,6 @@ TEST(FollowView, TheVehicleOwnSpotInTheCityIsInView) {
 // timed mode before the clock runs out (the route there is checked above).
 // A fresh process state and a timed drive of level `li` of vehicle type `vi`.
 bool start_timed_drive(host::Host& h, int vi, int li) {
-  host::reset_process_state();
   eng::Log::instance().set_echo(false);
   h.store().write(state::keys::kVehicle, vi);
   h.store().write(state::keys::kLevelNumber, li);
@@ -362,7 +361,6 @@ TEST_P(LevelCompletion, PlacedInTheBayItCompletesWithinTheTimeLimit) {
   h.run_frames(70);  // the completion watch sees the flag, unlocks, and shows the panel 1 s later
   EXPECT_EQ(h.store().read(state::keys::level_key(vi, li + 1)), 1);
   EXPECT_TRUE(gm->MissionCompletePanel->active_self());
-  host::reset_process_state();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelCompletion, testing::ValuesIn(all_cases()), case_name);
@@ -495,7 +493,6 @@ TEST_P(LevelDrive, DrivenAlongItsRouteIntoTheBayItCompletesWithoutACrash) {
                                          << frame * 0.02f << " s, leg " << d.leg;
   EXPECT_FALSE(state::flags(h.runtime()).timeOver);
   EXPECT_EQ(ui->BusDamage, 0.0f) << "hit a prop on the way";
-  host::reset_process_state();
 }
 
 INSTANTIATE_TEST_SUITE_P(AllLevels, LevelDrive, testing::ValuesIn(all_cases()), case_name);

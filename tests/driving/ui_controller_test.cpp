@@ -63,7 +63,7 @@ struct UiScene {
     w.input.key_up(eng::key::kEscape);
     w.frames(1);
   }
-  int calls(const char* c) const { return kit::advert_calls().count(c); }
+  int calls(const char* c) const { return kit::advert_calls(*w.rt).count(c); }
 };
 
 struct UiTest : ::testing::Test, UiScene {};

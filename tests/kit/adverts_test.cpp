@@ -49,12 +49,12 @@ TEST_F(AdvertsTest, EveryCallIsRecordedAndAShowWithNothingLoadedDoesNothing) {
   ads->RequestInterstitial();
   ads->RequestRewardedVideo();
   EXPECT_TRUE(ads->banner_shown());
-  EXPECT_EQ(advert_calls().count("show-interstitial"), 1);
-  EXPECT_EQ(advert_calls().count("show-rewarded"), 1);
-  EXPECT_EQ(advert_calls().count("request-banner"), 1);
-  EXPECT_EQ(advert_calls().count("request-interstitial"), 1);
-  EXPECT_EQ(advert_calls().count("request-rewarded"), 1);
-  EXPECT_EQ(advert_calls().shown, 0);
+  EXPECT_EQ(advert_calls(*w.rt).count("show-interstitial"), 1);
+  EXPECT_EQ(advert_calls(*w.rt).count("show-rewarded"), 1);
+  EXPECT_EQ(advert_calls(*w.rt).count("request-banner"), 1);
+  EXPECT_EQ(advert_calls(*w.rt).count("request-interstitial"), 1);
+  EXPECT_EQ(advert_calls(*w.rt).count("request-rewarded"), 1);
+  EXPECT_EQ(advert_calls(*w.rt).shown, 0);
 }
 
 TEST_F(AdvertsTest, InterstitialCloseButtonAppearsAfterTheDelayEvenOverAFrozenGame) {
@@ -70,7 +70,7 @@ TEST_F(AdvertsTest, InterstitialCloseButtonAppearsAfterTheDelayEvenOverAFrozenGa
   ASSERT_TRUE(ads->close_button()->active_self());
   EXPECT_TRUE(ads->close_button()->get<eng::Button>()->click());
   EXPECT_FALSE(ads->interstitial_panel()->active_self());
-  EXPECT_EQ(advert_calls().shown, 1);
+  EXPECT_EQ(advert_calls(*w.rt).shown, 1);
   ads->ShowInterstitial();  // consumed: needs a new request
   EXPECT_FALSE(ads->interstitial_panel()->active_self());
 }
@@ -102,15 +102,15 @@ TEST_F(AdvertsTest, AtMostOneAdvertIsShownPerIntervalAcrossKinds) {
   ads->RequestRewardedVideo();
   ads->ShowRewardedVideo();  // inside 90 s of the interstitial
   EXPECT_FALSE(ads->rewarded_panel()->active_self());
-  EXPECT_EQ(advert_calls().shown, 1);
+  EXPECT_EQ(advert_calls(*w.rt).shown, 1);
   w.run_for(89.0, 0.5);
   ads->ShowRewardedVideo();
-  EXPECT_EQ(advert_calls().shown, 1);
+  EXPECT_EQ(advert_calls(*w.rt).shown, 1);
   w.run_for(1.5, 0.5);
   ads->ShowRewardedVideo();  // still loaded: the capped show did not use it
   EXPECT_TRUE(ads->rewarded_panel()->active_self());
-  EXPECT_EQ(advert_calls().shown, 2);
-  EXPECT_EQ(advert_calls().count("show-rewarded"), 3);
+  EXPECT_EQ(advert_calls(*w.rt).shown, 2);
+  EXPECT_EQ(advert_calls(*w.rt).count("show-rewarded"), 3);
 }
 
 TEST_F(AdvertsTest, TheCapOutlivesTheScene) {
@@ -126,7 +126,7 @@ TEST_F(AdvertsTest, TheCapOutlivesTheScene) {
   again->RequestInterstitial();
   again->ShowInterstitial();
   EXPECT_FALSE(again->interstitial_panel()->active_self());
-  EXPECT_EQ(advert_calls().shown, 1);
+  EXPECT_EQ(advert_calls(*w.rt).shown, 1);
 }
 
 TEST_F(AdvertsTest, SwitchedOffNothingIsShownButEveryCallIsRecorded) {
@@ -134,7 +134,7 @@ TEST_F(AdvertsTest, SwitchedOffNothingIsShownButEveryCallIsRecorded) {
     AdScene s;
     s.load();
     if (process_switch) {
-      kit::set_adverts_allowed(false);
+      kit::set_adverts_allowed(*s.w.rt, false);
     } else {
       s.ads->enabled = false;
     }
@@ -146,11 +146,10 @@ TEST_F(AdvertsTest, SwitchedOffNothingIsShownButEveryCallIsRecorded) {
     EXPECT_FALSE(s.ads->banner_shown());
     EXPECT_FALSE(s.ads->interstitial_panel()->active_self());
     EXPECT_FALSE(s.ads->rewarded_panel()->active_self());
-    EXPECT_EQ(advert_calls().count("show-interstitial"), 1);
-    EXPECT_EQ(advert_calls().count("request-banner"), 1);
-    EXPECT_EQ(advert_calls().shown, 0);
+    EXPECT_EQ(advert_calls(*s.w.rt).count("show-interstitial"), 1);
+    EXPECT_EQ(advert_calls(*s.w.rt).count("request-banner"), 1);
+    EXPECT_EQ(advert_calls(*s.w.rt).shown, 0);
   }
-  kit::set_adverts_allowed(true);
 }
 
 TEST(AdvertsHost, NoAdvertsOptionClearsTheProcessSwitch) {
@@ -159,10 +158,10 @@ TEST(AdvertsHost, NoAdvertsOptionClearsTheProcessSwitch) {
     o.adverts = false;
     host::Host h(std::move(o));
     EXPECT_FALSE(h.adverts_enabled());
-    EXPECT_FALSE(kit::adverts_allowed());
+    EXPECT_FALSE(kit::adverts_allowed(h.runtime()));
   }
   host::Host h;
-  EXPECT_TRUE(kit::adverts_allowed());
+  EXPECT_TRUE(kit::adverts_allowed(h.runtime()));
 }
 
 }  // namespace

@@ -18,7 +18,6 @@ namespace {
 struct SceneRun {
   host::Host h{fixture_scenes::host_options()};
   explicit SceneRun(std::int32_t vehicle, std::int32_t music = 1) {
-    host::reset_process_state();
     eng::Log::instance().set_echo(false);
     h.store().write(state::keys::kVehicle, vehicle);
     h.store().write(state::keys::kMusic, music);

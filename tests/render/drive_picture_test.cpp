@@ -27,7 +27,6 @@ TEST(DrivePicture, EachVehicleTypeDrivesAndShowsItsPaint) {
   const char* names[] = {"rickshaw", "jeep", "bus"};
   for (int type = 0; type < 3; ++type) {
     SCOPED_TRACE(names[type]);
-    host::reset_process_state();
     eng::Log::instance().set_echo(false);
     host::Host game{fixture_scenes::host_options()};
     game.store().write(state::keys::kVehicle, type);
@@ -79,7 +78,6 @@ TEST(DrivePicture, EachVehicleTypeDrivesAndShowsItsPaint) {
               0.2)
         << "paint " << paint.r << "," << paint.g << "," << paint.b << " at " << sx << "," << sy;
   }
-  host::reset_process_state();
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ class PauseCounter : public eng::Component {
 };
 
 TEST(FocusLoss, PausesAnActiveUnpausedDriveOnly) {
-  host::reset_process_state();
   eng::MemoryStore store;
   eng::Services s;
   s.store = &store;
@@ -50,7 +49,6 @@ TEST(FocusLoss, PausesAnActiveUnpausedDriveOnly) {
   eng::Log::instance().clear();
   host::pause_on_focus_loss(rt);
   EXPECT_EQ(eng::Log::instance().count_containing("Pause"), 0u);
-  host::reset_process_state();
 }
 
 }  // namespace

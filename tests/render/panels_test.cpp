@@ -24,7 +24,6 @@ class DrivePanels : public ::testing::Test {
     if (!VirtualDisplay::get().ok()) GTEST_SKIP() << "Xvfb could not be started";
     setenv("DISPLAY", VirtualDisplay::get().name().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    host::reset_process_state();
     eng::Log::instance().set_echo(false);
     host::Options opts;
     opts.adverts = false;  // a house advert shown on pause would cover the panel
@@ -40,7 +39,6 @@ class DrivePanels : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     game_.reset();
-    host::reset_process_state();
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) {

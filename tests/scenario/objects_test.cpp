@@ -12,7 +12,6 @@ namespace {
 
 TEST(ObjectNames, ResolveByNamePathAndTag) {
   eng::Log::instance().set_echo(false);
-  host::reset_process_state();
   host::Host h{fixture_scenes::host_options()};
   ASSERT_TRUE(h.start(fixture_scenes::kTestScene));
   struct Row {

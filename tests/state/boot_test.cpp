@@ -11,7 +11,6 @@ namespace {
 struct BootTest : ::testing::Test {
   void SetUp() override {
     eng::Log::instance().set_echo(false);
-    host::reset_process_state();
   }
 };
 
