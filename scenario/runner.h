@@ -46,6 +46,16 @@ inline constexpr double kDefaultTolerance = 0.001;
 inline constexpr double kDefaultFrameDt = 1.0 / 60.0;
 inline constexpr double kDefaultUntilTimeout = 30.0;  // seconds of real time
 
+// The commands and expectations of the language, each with its words and
+// one line of help, in the order the runner registers them.
+struct CommandHelp {
+  std::string name, usage, help;
+};
+std::vector<CommandHelp> command_help();
+std::vector<CommandHelp> expectation_help();
+
+struct Reader;  // reads a line's words, with errors naming the word
+
 class Runner {
  public:
   Runner(Options opts, std::ostream& out, std::ostream& err);
@@ -59,10 +69,58 @@ class Runner {
   host::Host& host() { return *host_; }
 
  private:
+  friend std::vector<CommandHelp> command_help();
+  friend std::vector<CommandHelp> expectation_help();
+
   struct Check {
     bool ok = false;
     std::string expected, actual;
   };
+  // What a command's handler works with: its line, a reader of its words,
+  // the words, how many follow the command word, the input, and `record`
+  // for actions that reach the game directly.
+  struct Call {
+    const Line& line;
+    Reader& rd;
+    const std::vector<Word>& w;
+    std::size_t n;
+    eng::InputState& in;
+    std::function<void()> record;
+  };
+  // What an expectation's handler works with; it fills `c`.
+  struct Expectation {
+    const Line& line;
+    Reader& rd;
+    const Word* w;  // the first word after the kind
+    std::size_t n;  // words after the kind
+    std::size_t a;  // index of the first of them
+    eng::Runtime& rt;
+    Check c;
+    const std::string& kind;
+    double tol;
+    void compare_text(const std::string& want, const std::string& got);
+    void compare_bool(bool want, bool got);
+    void compare_number(double want, double got);
+    void compare_int(std::int64_t want, std::int64_t got);
+  };
+  struct CommandSpec {
+    const char* name;
+    std::size_t min, max;  // words after the command word
+    const char* usage;
+    const char* help;
+    void (*run)(Runner&, Call&);
+  };
+  struct ExpectationSpec {
+    const char* name;
+    std::size_t min, max;  // words after the kind
+    const char* usage;
+    const char* help;
+    void (*check)(Runner&, Expectation&);
+  };
+  static const std::vector<CommandSpec>& command_table();
+  static const std::vector<ExpectationSpec>& expectation_table();
+  static const CommandSpec* find_command(std::string_view name);
+  static const ExpectationSpec* find_expectation(std::string_view kind);
 
   void ensure_started(int line);
   void run_frame();
