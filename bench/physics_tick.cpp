@@ -19,6 +19,7 @@
 #include "fixture_scenes/physics_test.h"
 #include "state/keys.h"
 #include "fixture_scenes/register.h"
+#include "scenes/gameplay_content.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ struct BareWorld {
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
     body(shapes.back().get(), 60, {0, 0.5f, 20});
 
-    const kit::VehicleSettings s = kit::jeep_settings();
+    const kit::VehicleSettings s = scenes::content::game_content().vehicles[1].tuning;
     auto* compound = new btCompoundShape(false);
     shapes.emplace_back(compound);
     shapes.push_back(std::make_unique<btBoxShape>(btVector3(s.body_size.x / 2, s.body_size.y / 2, s.body_size.z / 2)));

@@ -61,7 +61,7 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
   if (have_content)
     for (int t = 0; t < 3; ++t) {
       auto ti = static_cast<std::size_t>(t);
-      gp::build_levels(*vehicles[ti].mode_root, t, data.vehicles[ti], data.levels[ti], ui);
+      gp::build_levels(*vehicles[ti].mode_root, data.vehicles[ti], data.levels[ti], ui);
     }
 
   auto& music = gp::build_background_music(s);

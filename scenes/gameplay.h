@@ -61,7 +61,7 @@ struct VehicleParts {
 inline constexpr std::array<const char*, 3> kModeRoots = {"AutoMode", "JeepMode", "BusMode"};
 inline constexpr std::array<const char*, 3> kVehicleNames = {"AutoRickshaw", "Jeep", "Bus"};
 // Height of a vehicle's origin above the ground at a start point.
-float spawn_height(int type);
+float spawn_height(const kit::VehicleSettings& tuning);
 VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& vspec);
 // The paint texture of one paint scheme, made by code.
 eng::TextureRef paint_texture(const content::Paint& paint, int type, int index);
@@ -97,7 +97,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views);
 
 // --- levels (gameplay_levels.cpp)
 // Fills a vehicle root with its level container and start-point container.
-void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& vspec,
+void build_levels(eng::Node& mode_root, const content::VehicleSpec& vspec,
                   const std::vector<content::Level>& levels, const Panels& ui);
 
 // --- audio (gameplay_audio.cpp)

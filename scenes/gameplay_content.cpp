@@ -304,6 +304,106 @@ std::vector<Level> load_levels(const std::filesystem::path& file) {
   return out;
 }
 
+// A vehicle's tuning: every field may be left out and keeps the kit's default.
+kit::VehicleSettings read_tuning(const json& j, const Where& w) {
+  only_keys(j, {"name", "mass", "body_size", "body_center", "wheels", "suspension_rest_length", "suspension_stiffness",
+                "damping_compression", "damping_relaxation", "max_suspension_travel", "friction_slip",
+                "handbrake_friction_slip", "roll_influence", "torque_curve", "idle_rpm", "redline_rpm", "shift_up_rpm",
+                "shift_down_rpm", "gear_ratios", "reverse_ratio", "final_drive", "shift_time", "max_speed",
+                "max_reverse_speed", "brake_deceleration", "handbrake_deceleration", "coast_deceleration",
+                "max_steer_degrees", "high_speed_steer_degrees", "steer_fade_speed", "steer_rate_degrees",
+                "tilt_sensitivity", "boost_factor", "boost_seconds", "boost_recharge"},
+            w);
+  kit::VehicleSettings s;
+  if (j.contains("name")) s.name = text(j, "name", w);
+  auto positive = [&](const char* key, float& field) {
+    field = number_or(j, key, field, w);
+    if (field <= 0) w.at(key).fail("must be positive");
+  };
+  auto non_negative = [&](const char* key, float& field) {
+    field = number_or(j, key, field, w);
+    if (field < 0) w.at(key).fail("cannot be negative");
+  };
+  auto vec3_of = [&](const char* key, eng::vec3& field) {
+    if (!j.contains(key)) return;
+    auto v = numbers(j.at(key), 3, w.at(key));
+    field = {v[0], v[1], v[2]};
+  };
+  positive("mass", s.mass);
+  vec3_of("body_size", s.body_size);
+  if (s.body_size.x <= 0 || s.body_size.y <= 0 || s.body_size.z <= 0) w.at("body_size").fail("must be positive");
+  vec3_of("body_center", s.body_center);
+  if (j.contains("wheels")) {
+    const json& ws = array_of(j, "wheels", w);
+    if (ws.empty()) w.at("wheels").fail("a vehicle needs wheels");
+    s.wheels.clear();
+    for (std::size_t i = 0; i < ws.size(); ++i) {
+      Where ww = w.item("wheel", i);
+      only_keys(ws[i], {"position", "radius", "width", "steered", "driven", "handbrake"}, ww);
+      kit::WheelSettings wh;
+      auto p = numbers(member(ws[i], "position", ww), 3, ww.at("position"));
+      wh.position = {p[0], p[1], p[2]};
+      wh.radius = number(ws[i], "radius", ww);
+      wh.width = number(ws[i], "width", ww);
+      if (wh.radius <= 0 || wh.width <= 0) ww.fail("radius and width must be positive");
+      wh.steered = flag_or(ws[i], "steered", false, ww);
+      wh.driven = flag_or(ws[i], "driven", false, ww);
+      wh.handbrake = flag_or(ws[i], "handbrake", false, ww);
+      s.wheels.push_back(wh);
+    }
+  }
+  if (s.wheels.empty()) w.at("wheels").fail("a vehicle needs wheels");
+  positive("suspension_rest_length", s.suspension_rest_length);
+  positive("suspension_stiffness", s.suspension_stiffness);
+  positive("damping_compression", s.damping_compression);
+  positive("damping_relaxation", s.damping_relaxation);
+  positive("max_suspension_travel", s.max_suspension_travel);
+  positive("friction_slip", s.friction_slip);
+  positive("handbrake_friction_slip", s.handbrake_friction_slip);
+  non_negative("roll_influence", s.roll_influence);
+  if (j.contains("torque_curve")) {
+    const json& tc = array_of(j, "torque_curve", w);
+    s.torque_curve.clear();
+    for (std::size_t i = 0; i < tc.size(); ++i) {
+      auto p = numbers(tc[i], 2, w.at("torque_curve").item("point", i));
+      if (!s.torque_curve.empty() && p[0] <= s.torque_curve.back().rpm)
+        w.at("torque_curve").item("point", i).fail("rpm must rise from point to point");
+      s.torque_curve.push_back({p[0], p[1]});
+    }
+  }
+  if (s.torque_curve.empty()) w.at("torque_curve").fail("expected at least one [rpm, torque] point");
+  positive("idle_rpm", s.idle_rpm);
+  positive("redline_rpm", s.redline_rpm);
+  positive("shift_up_rpm", s.shift_up_rpm);
+  positive("shift_down_rpm", s.shift_down_rpm);
+  if (s.shift_down_rpm >= s.shift_up_rpm) w.at("shift_down_rpm").fail("must lie below shift_up_rpm");
+  if (j.contains("gear_ratios")) {
+    const json& g = array_of(j, "gear_ratios", w);
+    auto v = numbers(g, g.size(), w.at("gear_ratios"));
+    s.gear_ratios.assign(v.begin(), v.end());
+  }
+  if (s.gear_ratios.empty()) w.at("gear_ratios").fail("expected at least one gear");
+  for (float r : s.gear_ratios)
+    if (r <= 0) w.at("gear_ratios").fail("ratios must be positive");
+  positive("reverse_ratio", s.reverse_ratio);
+  positive("final_drive", s.final_drive);
+  non_negative("shift_time", s.shift_time);
+  positive("max_speed", s.max_speed);
+  positive("max_reverse_speed", s.max_reverse_speed);
+  positive("brake_deceleration", s.brake_deceleration);
+  positive("handbrake_deceleration", s.handbrake_deceleration);
+  non_negative("coast_deceleration", s.coast_deceleration);
+  positive("max_steer_degrees", s.max_steer_degrees);
+  non_negative("high_speed_steer_degrees", s.high_speed_steer_degrees);
+  positive("steer_fade_speed", s.steer_fade_speed);
+  positive("steer_rate_degrees", s.steer_rate_degrees);
+  positive("tilt_sensitivity", s.tilt_sensitivity);
+  positive("boost_factor", s.boost_factor);
+  non_negative("boost_seconds", s.boost_seconds);
+  non_negative("boost_recharge", s.boost_recharge);
+  return s;
+}
+
 GameContent load_content(const std::filesystem::path& dir) {
   GameContent c;
   {
@@ -329,6 +429,22 @@ GameContent load_content(const std::filesystem::path& dir) {
       if (n < kMinPaints)
         vw.fail("expected at least " + std::to_string(kMinPaints) + (i == 1 ? " colors" : " paints") + ", found " +
                 std::to_string(n));
+    }
+  }
+  {
+    json j = parse_file(dir / "vehicle_tunings.json", "vehicle_tunings.json");
+    Where w{"vehicle_tunings.json", "", false};
+    only_keys(j, {"_about", "tunings"}, w);
+    const json& ts = member(j, "tunings", w);
+    if (!ts.is_object()) w.at("tunings").fail("expected an object of tunings by vehicle key");
+    for (auto it = ts.begin(); it != ts.end(); ++it) {
+      bool known = false;
+      for (const VehicleSpec& v : c.vehicles) known = known || v.key == it.key();
+      if (!known) w.at("tunings").at(it.key()).fail("no vehicle has this key");
+    }
+    for (VehicleSpec& v : c.vehicles) {
+      if (!ts.contains(v.key)) w.at("tunings").fail("missing the tuning of '" + v.key + "'");
+      v.tuning = read_tuning(ts.at(v.key), w.at("tunings").at(v.key));
     }
   }
   for (int v = 0; v < kVehicleTypes; ++v)

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/math.h"
+#include "kit/vehicle/vehicle_settings.h"
 #include "state/keys.h"
 
 namespace scenes::content {
@@ -69,6 +70,7 @@ struct VehicleSpec {
   float width = 1, length = 1, height = 1;
   eng::vec4 body{1}, trim{1};
   float camera_distance = 7, camera_height = 4;  // the follow camera's framing
+  kit::VehicleSettings tuning;                   // how it drives (vehicle_tunings.json)
   std::vector<Paint> paints;          // auto-rickshaw and bus
   std::vector<eng::vec4> colors;      // jeep
 };

@@ -128,14 +128,14 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& vs
 
 }  // namespace
 
-void build_levels(eng::Node& mode_root, int type, const content::VehicleSpec& vspec,
+void build_levels(eng::Node& mode_root, const content::VehicleSpec& vspec,
                   const std::vector<content::Level>& levels, const Panels& ui) {
   PropLooks looks;
   auto& container = mode_root.add_child("LevelContainer");
   container.set_tag("Levels");
   auto& starts = mode_root.add_child("PlayerPositionsContainer");
   starts.set_tag("Position");
-  const float y = spawn_height(type);
+  const float y = spawn_height(vspec.tuning);
   for (std::size_t i = 0; i < levels.size(); ++i) {
     const auto& lv = levels[i];
     auto& root = container.add_child("Level " + std::to_string(i + 1));

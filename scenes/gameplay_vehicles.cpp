@@ -68,8 +68,7 @@ std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::lround(std::c
 
 }  // namespace
 
-float spawn_height(int type) {
-  const auto s = kit::settings_for_type(type);
+float spawn_height(const kit::VehicleSettings& s) {
   // The origin is the suspension mount: a wheel's radius and its spring's
   // rest length above the ground, plus a little so the wheels settle.
   float r = s.wheels.empty() ? 0.35f : s.wheels.front().radius;
@@ -108,10 +107,10 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
   root.set_active(false);
   out.mode_root = &root;
 
-  const kit::VehicleSettings settings = kit::settings_for_type(type);
+  const kit::VehicleSettings& settings = vspec.tuning;
   kit::VehicleLook look;
   look.meshes = false;  // the game's own bodies below; the wheels get meshes here too
-  kit::Vehicle& v = kit::build_vehicle(root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(type), 0}, 0, look);
+  kit::Vehicle& v = kit::build_vehicle(root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(settings), 0}, 0, look);
   v.music_on = state::music_on;
   eng::Node& car = v.node();
   out.vehicle = &car;
@@ -128,7 +127,7 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
   // about 0.35 m above the ground, so low props (cones, barrels) are hit by
   // the vehicle instead of passing under it.
   {
-    const float mount = spawn_height(type) - 0.05f;  // wheel radius plus spring rest length
+    const float mount = spawn_height(settings) - 0.05f;  // wheel radius plus spring rest length
     const float top = settings.body_center.y - settings.body_size.y * 0.5f;
     const float bottom = -mount + 0.35f;
     if (top > bottom) {

@@ -72,7 +72,7 @@ class Vehicle : public eng::Component {
   static constexpr std::int32_t kCrashDamage = 35;     // sent with "Crashed"
   static constexpr float kSoundMinDistance = 5.0f;     // of every positional sound of the vehicle
 
-  explicit Vehicle(VehicleSettings tuning = jeep_settings());
+  explicit Vehicle(VehicleSettings tuning = {});
   ~Vehicle() override;
 
   VehicleSettings settings;

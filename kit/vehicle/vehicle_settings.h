@@ -1,6 +1,7 @@
 #pragma once
 // VehicleSettings: the tuning of one vehicle type, a plain struct with
-// defaults that the presets below fill where a type differs. Scene builders
+// defaults that the game's data fills where a type differs (the game keeps
+// its tunings in content/vehicle_tunings.json). Scene builders
 // also read the chassis size and wheel layout from it, so the shape, the
 // wheels and the driving model of a vehicle always agree.
 //
@@ -79,12 +80,6 @@ struct VehicleSettings {
   // are not capped below their own weight.
   float max_suspension_force() const;
 };
-
-VehicleSettings auto_rickshaw_settings();  // three wheels, light, tight turns
-VehicleSettings jeep_settings();           // four-wheel drive, quick
-VehicleSettings bus_settings();            // long, heavy, slow, wide turning
-// By vehicle type index: 0 auto-rickshaw, 1 jeep, 2 bus; the jeep otherwise.
-VehicleSettings settings_for_type(int type);
 
 // Engine torque at `rpm`, linear between the curve's points and flat beyond its ends.
 float torque_at(const VehicleSettings& s, float rpm);

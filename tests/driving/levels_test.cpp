@@ -188,7 +188,7 @@ struct View {
 };
 View follow_view(int vi, eng::vec2 at, float heading) {
   const float distance[] = {7.5f, 7.0f, 9.0f}, height[] = {5.0f, 4.0f, 3.5f};
-  const float ride = scenes::gameplay::spawn_height(vi);
+  const float ride = scenes::gameplay::spawn_height(scenes::content::game_content().vehicles.at(static_cast<std::size_t>(vi)).tuning);
   const eng::vec2 cam = at - forward_of(heading) * distance[vi];
   return {{cam.x, ride + height[vi], cam.y}, {at.x, ride + 0.5f, at.y}};
 }
@@ -623,4 +623,50 @@ TEST_F(BrokenContent, MissingFilesAndShortPaintListsAreReported) {
   } catch (const c::ContentError& e) {
     EXPECT_STREQ(e.what(), "vehicles.json: vehicle 2: expected at least 6 colors, found 2");
   }
+}
+
+// The tunings file: each fault names the file, the vehicle and the field.
+TEST_F(BrokenContent, TuningFaultsNameTheVehicleAndTheField) {
+  const std::filesystem::path real(PARKING_CONTENT_DIR);
+  for (const char* f : {"environments.json", "vehicles.json"}) std::filesystem::copy_file(real / f, dir / f);
+  for (const char* f : {"autorickshaw.json", "jeep.json", "bus.json"})
+    std::filesystem::copy_file(real / "levels" / f, dir / "levels" / f);
+  struct Row {
+    const char* jeep;     // the jeep's tuning
+    const char* message;  // expected within the error text
+  };
+  // The least a tuning gives: its wheels (everything else has a default).
+  const std::string wheel = R"({"position": [0, 0, 1], "radius": 0.3, "width": 0.2})";
+  const std::string least = R"({"wheels": [)" + wheel + "]";
+  const Row rows[] = {
+      {R"(, "mass": -1})", "vehicle_tunings.json: tunings.jeep.mass: must be positive"},
+      {R"(, "mas": 1200})", "vehicle_tunings.json: tunings.jeep: unknown key 'mas'"},
+      {R"(, "torque_curve": [[3000, 100], [2000, 120]]})", "torque_curve: point 2: rpm must rise"},
+      {R"(, "gear_ratios": [3, 0]})", "tunings.jeep.gear_ratios: ratios must be positive"},
+  };
+  for (const Row& r : rows) {
+    write("vehicle_tunings.json", R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least +
+                                      R"(}, "jeep": )" + least + r.jeep + "}}");
+    try {
+      c::load_content(dir);
+      ADD_FAILURE() << r.jeep << ": loaded without an error";
+    } catch (const c::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find(r.message), std::string::npos) << r.jeep << ": got \"" << e.what() << "\"";
+    }
+  }
+  // No wheels at all: a tuning that cannot drive.
+  write("vehicle_tunings.json", R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least +
+                                    R"(}, "jeep": {"wheels": []}}})");
+  try {
+    c::load_content(dir);
+    ADD_FAILURE() << "loaded a jeep without wheels";
+  } catch (const c::ContentError& e) {
+    EXPECT_NE(std::string(e.what()).find("tunings.jeep.wheels: a vehicle needs wheels"), std::string::npos) << e.what();
+  }
+  // A tuning that gives only its wheels keeps the kit's defaults otherwise.
+  write("vehicle_tunings.json", R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least +
+                                    R"(}, "jeep": )" + least + R"(, "mass": 1234}}})");
+  const auto loaded = c::load_content(dir);
+  EXPECT_FLOAT_EQ(loaded.vehicles[1].tuning.mass, 1234.0f);
+  EXPECT_FLOAT_EQ(loaded.vehicles[0].tuning.mass, kit::VehicleSettings{}.mass);
 }

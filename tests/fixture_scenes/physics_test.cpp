@@ -14,6 +14,7 @@
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle_builder.h"
+#include "scenes/gameplay_content.h"
 #include "state/keys.h"
 #include "state/switches.h"
 
@@ -94,7 +95,7 @@ void build_physics_test(eng::Scene& s) {
   for (int i = 0; i < 3; ++i) {
     kit::VehicleLook look;
     look.body_color = colors[i];
-    const kit::VehicleSettings tuning = kit::settings_for_type(i);
+    const kit::VehicleSettings tuning = scenes::content::game_content().vehicles.at(static_cast<std::size_t>(i)).tuning;
     const float ride = tuning.suspension_rest_length + tuning.wheels.front().radius;  // wheels just touching
     auto& v = kit::build_vehicle(vehicles, names[i], tuning, {-6.0f + 6.0f * static_cast<float>(i), ride, 0}, 0.0f, look);
     v.music_on = state::music_on;

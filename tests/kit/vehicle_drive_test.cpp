@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vehicle_fixture.h"
+#include "common/tunings.h"
 
 using vehicle_fixture::Yard;
 
@@ -28,7 +29,7 @@ TEST(VehicleDrive, EachTypeAcceleratesTurnsBrakesAndStops) {
   };
   for (const Row& r : rows) {
     Yard y;
-    y.build(kit::settings_for_type(r.type), 0);
+    y.build(test_tunings::of(r.type), 0);
     y.seconds(0.5);
     const eng::vec3 start = y.car().position();
     y.controls->drive(1.0f, 0.0f);
@@ -62,13 +63,13 @@ TEST(VehicleDrive, EachTypeAcceleratesTurnsBrakesAndStops) {
 
 TEST(VehicleDrive, BrakeAtStandstillReversesAndAcceleratorBrakesTheReverse) {
   Yard y;
-  y.build(kit::jeep_settings(), 0);
+  y.build(test_tunings::jeep(), 0);
   y.seconds(0.5);
   y.controls->drive(0.0f, 0.0f, 1.0f);
   y.seconds(2.0);
   EXPECT_EQ(y.vehicle->gear(), -1);
   EXPECT_LT(y.vehicle->forward_speed(), -2.0f);
-  EXPECT_GE(y.vehicle->forward_speed(), -kit::jeep_settings().max_reverse_speed - 0.3f);
+  EXPECT_GE(y.vehicle->forward_speed(), -test_tunings::jeep().max_reverse_speed - 0.3f);
   EXPECT_LT(y.car().position().z, -1.0f);
   y.controls->drive(1.0f, 0.0f, 0.0f);  // brakes first, then drives forward
   y.seconds(0.3);
@@ -82,7 +83,7 @@ TEST(VehicleDrive, SteeringNarrowsWithSpeedAndTheBusTurnsWider) {
   // Heading change per metre at walking pace, full lock.
   auto curvature = [](int type) {
     Yard y;
-    y.build(kit::settings_for_type(type), 0);
+    y.build(test_tunings::of(type), 0);
     y.seconds(0.5);
     y.controls->drive(0.25f, 1.0f);
     y.seconds(1.0);
@@ -102,7 +103,7 @@ TEST(VehicleDrive, SteeringNarrowsWithSpeedAndTheBusTurnsWider) {
   EXPECT_GT(rickshaw, jeep);
 
   Yard y;
-  y.build(kit::jeep_settings(), 0);
+  y.build(test_tunings::jeep(), 0);
   y.controls->drive(0.0f, 1.0f);
   y.seconds(1.0);
   const float lock_at_rest = y.vehicle->steering_degrees();
@@ -117,7 +118,7 @@ TEST(VehicleDrive, SteeringNarrowsWithSpeedAndTheBusTurnsWider) {
 TEST(VehicleDrive, BoostPullsHarderWhileItsReserveLasts) {
   auto speed_after = [](bool boost) {
     Yard y;
-    y.build(kit::jeep_settings(), 0);
+    y.build(test_tunings::jeep(), 0);
     y.seconds(0.5);
     y.controls->drive(1.0f, 0.0f);
     y.controls->set_held(kit::DrivingControls::Control::Boost, boost);
@@ -134,7 +135,7 @@ TEST(VehicleDrive, BoostPullsHarderWhileItsReserveLasts) {
 TEST(VehicleDrive, ScriptedDriveIsDeterministic) {
   auto run = [] {
     Yard y;
-    y.build(kit::jeep_settings(), 1, [](eng::Scene& s) {
+    y.build(test_tunings::jeep(), 1, [](eng::Scene& s) {
       auto& prop = physics_fixture::box_body(s, "Crate", {1.0f, 0.5f, 25.0f}, 40.0f);
       prop.set_tag("Props");
     });

@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "vehicle_fixture.h"
 #include "state/switches.h"
+#include "common/tunings.h"
 
 using vehicle_fixture::Yard;
 using eng::vec3;
@@ -36,11 +37,11 @@ struct CrashYard : Yard {
       if (ui == 2) s.create("UIManager");
       kit::VehicleLook look;
       look.meshes = false;
-      vehicle = &kit::build_vehicle(s, "Car", kit::jeep_settings(), vec3(0), 0.0f, look);
+      vehicle = &kit::build_vehicle(s, "Car", test_tunings::jeep(), vec3(0), 0.0f, look);
       vehicle->music_on = state::music_on;  // as the scene builders hand it
       vehicle->node().get<eng::Rigidbody>()->set_use_gravity(false);
       if (setup) setup(*vehicle);
-      box = &physics_fixture::box_body(s, "Box", {-4.0f, kit::jeep_settings().body_center.y, 0});
+      box = &physics_fixture::box_body(s, "Box", {-4.0f, test_tunings::jeep().body_center.y, 0});
       box->set_tag(tag);
       box->get<eng::Rigidbody>()->set_use_gravity(false);
     });
@@ -127,7 +128,7 @@ TEST(VehicleCrash, ColliderOnTheDirectParentIsIgnored) {
       car.add<eng::Rigidbody>().set_use_gravity(false);
       eng::Node& shell_node = on_parent ? car : car.add_child("Shell");
       eng::add_box_collider(shell_node, {2.0f, 1.0f, 4.0f});
-      v = &car.add_child("Driver").add<kit::Vehicle>(kit::jeep_settings());
+      v = &car.add_child("Driver").add<kit::Vehicle>(test_tunings::jeep());
       v->music_on = state::music_on;
       v->crash_sounds.push_back(kit::clips::crash(0));
       box = &physics_fixture::box_body(s, "Box", {-4.0f, 0, 0});
@@ -153,7 +154,7 @@ TEST(VehicleCrash, CrashSoundChoiceIsRepeatable) {
     std::vector<std::string> out;
     y.build_crash("Untagged");
     for (int i = 0; i < 12; ++i) {
-      y.box->set_position({-4.0f, kit::jeep_settings().body_center.y, 0});
+      y.box->set_position({-4.0f, test_tunings::jeep().body_center.y, 0});
       y.box->get<eng::Rigidbody>()->set_velocity({8.0f, 0, 0});
       y.vehicle->node().set_position(vec3(0));
       y.vehicle->node().set_rotation(eng::quat(1, 0, 0, 0));
@@ -179,7 +180,7 @@ TEST(VehicleCrash, CrashSoundChoiceIsRepeatable) {
 
 TEST(VehicleSounds, MusicOffAtStartKeepsTheVehicleSilentForTheDrive) {
   Yard y;
-  y.build(kit::jeep_settings(), 0);
+  y.build(test_tunings::jeep(), 0);
   y.steps(1);
   EXPECT_EQ(y.vehicle->engine_sound(), nullptr);
   EXPECT_EQ(y.vehicle->skid_sound(), nullptr);
@@ -201,7 +202,7 @@ TEST(VehicleSounds, MusicOffAtStartKeepsTheVehicleSilentForTheDrive) {
 
 TEST(VehicleSounds, MusicOnCreatesLoopsThatFollowTheRevs) {
   Yard y;
-  y.build(kit::jeep_settings(), 1);
+  y.build(test_tunings::jeep(), 1);
   y.steps(1);
   ASSERT_NE(y.vehicle->engine_sound(), nullptr);
   ASSERT_NE(y.vehicle->skid_sound(), nullptr);
@@ -251,7 +252,7 @@ TEST(VehicleSteering, TiltSteersOnlyWithSteerByTilt) {
   };
   for (const Row& r : rows) {
     Yard y;
-    y.build(kit::jeep_settings(), 0);
+    y.build(test_tunings::jeep(), 0);
     y.vehicle->steer_by_tilt = r.by_tilt;
     y.input.set_tilt({r.tilt_x, 0, 0});
     y.controls->drive(0.0f, r.controls_steer);
@@ -264,7 +265,7 @@ TEST(VehicleSteering, TiltSteersOnlyWithSteerByTilt) {
 
 TEST(VehicleSteering, SwitchDuringADriveTakesEffectThroughTiltAlone) {
   Yard y;
-  y.build(kit::jeep_settings(), 0);
+  y.build(test_tunings::jeep(), 0);
   y.input.set_tilt({-1.0f, 0, 0});
   y.controls->drive(0.0f, 1.0f);
   y.seconds(0.5);
@@ -282,7 +283,7 @@ TEST(VehicleSteering, SwitchDuringADriveTakesEffectThroughTiltAlone) {
 TEST(VehicleSteering, OnScreenControlsConnectOnlyIfFindControlsWasOnAtStart) {
   for (bool find : {true, false}) {
     Yard y;
-    y.build(kit::jeep_settings(), 0, {}, [find](kit::Vehicle& v) { v.find_controls = find; });
+    y.build(test_tunings::jeep(), 0, {}, [find](kit::Vehicle& v) { v.find_controls = find; });
     y.controls->drive(1.0f, 0.0f);
     y.seconds(1.0);
     y.vehicle->find_controls = true;  // consulted at start only
@@ -303,7 +304,7 @@ TEST(VehicleSteering, OnScreenControlsConnectOnlyIfFindControlsWasOnAtStart) {
 
 TEST(VehicleEngine, ControllableOnlyAfterStartEngine) {
   Yard y;
-  y.build(kit::jeep_settings(), 1, {}, [](kit::Vehicle& v) { v.start_engine_at_start = false; });
+  y.build(test_tunings::jeep(), 1, {}, [](kit::Vehicle& v) { v.start_engine_at_start = false; });
   y.controls->drive(1.0f, 0.0f);
   y.seconds(1.0);
   EXPECT_FALSE(y.vehicle->engine_running());
@@ -342,7 +343,7 @@ TEST(VehicleInput, KeysAndGamepadReachTheDriver) {
   };
   for (const Row& r : rows) {
     Yard y;
-    y.build(kit::jeep_settings(), 0, {}, [](kit::Vehicle& v) { v.find_controls = false; });
+    y.build(test_tunings::jeep(), 0, {}, [](kit::Vehicle& v) { v.find_controls = false; });
     y.vehicle->steer_by_tilt = true;
     if (r.key) y.input.key_down(r.key);
     if (r.trigger > 0 || r.stick != 0) {
