@@ -39,10 +39,10 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
   auto& gm = gm_node.add<driving::gameManager>();
 
   std::array<eng::Node*, 2> envs{};
-  std::array<gp::VehicleParts, 3> vehicles{};
+  std::array<gp::VehicleParts, content::kVehicleTypes> vehicles{};
   if (have_content) {
     for (std::size_t i = 0; i < 2; ++i) envs[i] = &gp::build_environment(s, data.environments[i]);
-    for (int t = 0; t < 3; ++t) vehicles[static_cast<std::size_t>(t)] = gp::build_vehicle(s, t, data.vehicles[static_cast<std::size_t>(t)]);
+    for (int t = 0; t < content::kVehicleTypes; ++t) vehicles[static_cast<std::size_t>(t)] = gp::build_vehicle(s, t, data.vehicles[static_cast<std::size_t>(t)]);
   }
 
   // The follow camera with the vehicles by type index, and the view switcher.
@@ -59,7 +59,7 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
 
   gp::Panels ui = gp::build_panels(s, &views);
   if (have_content)
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < content::kVehicleTypes; ++t) {
       auto ti = static_cast<std::size_t>(t);
       gp::build_levels(*vehicles[ti].mode_root, data.vehicles[ti], data.levels[ti], ui);
     }

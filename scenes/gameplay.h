@@ -58,8 +58,8 @@ struct VehicleParts {
   std::vector<eng::vec4> paint_colors;          // jeep
 };
 // Names of the three vehicle roots and vehicles, by type index.
-inline constexpr std::array<const char*, 3> kModeRoots = {"AutoMode", "JeepMode", "BusMode"};
-inline constexpr std::array<const char*, 3> kVehicleNames = {"AutoRickshaw", "Jeep", "Bus"};
+inline constexpr std::array<const char*, content::kVehicleTypes> kModeRoots = {"AutoMode", "JeepMode", "BusMode"};
+inline constexpr std::array<const char*, content::kVehicleTypes> kVehicleNames = {"AutoRickshaw", "Jeep", "Bus"};
 // Height of a vehicle's origin above the ground at a start point.
 float spawn_height(const kit::VehicleSettings& tuning);
 VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& vspec);

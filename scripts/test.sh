@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a normal
-# build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test: a plain Release
+# build first (it must build, and start a drive), then every test in a normal
+# build and once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -8,13 +9,18 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" > "$dir.configure.log" 2>&1 ||
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARKING_WERROR=ON "$@" > "$dir.configure.log" 2>&1 ||
     { cat "$dir.configure.log"; exit 1; }
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 
-mkdir -p build build-sanitize
+mkdir -p build build-sanitize build-release
+echo "== a plain Release build, as users and packagers build (warnings are errors here too)"
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DPARKING_WERROR=ON > build-release.configure.log 2>&1 ||
+  { cat build-release.configure.log; exit 1; }
+cmake --build build-release -j "$jobs"
+./build-release/app/parking --headless --scene GamePlay --frames 120
 echo "== tests"
 run_suite build
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
