@@ -272,7 +272,9 @@ std::vector<Component*> Runtime::snapshot() const {
 //   8. audio advances and reaches the backend
 //   9. scene change: a pending direct load, or the next slice of an async load
 //  10. destroyed nodes are freed
-// Drawing happens after frame() returns, on the state it left.
+// Drawing happens after frame() returns, on the state it left. Between
+// frames, handlers run only inside deliver_input() (the input point outside a
+// frame), which ends with the same flush of loads and destroyed nodes.
 // Handlers are called on a snapshot; a component disabled or removed during a
 // phase is skipped for the rest of it.
 void Runtime::frame(double real_dt) {
