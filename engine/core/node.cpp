@@ -21,6 +21,7 @@ Node::~Node() {
     }
   }
   while (!components_.empty()) components_.pop_back();
+  if (rt) ++rt->nodes_freed_;
 }
 
 Runtime* Node::runtime() const { return scene_ ? scene_->runtime() : nullptr; }

@@ -265,7 +265,9 @@ std::vector<Component*> Runtime::snapshot() const {
 //   3. start phase: first-frame handlers (repeated for components activated meanwhile)
 //   4. physics: for each whole fixed step in the accumulator of scaled time,
 //      on_physics_step handlers, then the backend's step (sync, simulate,
-//      trigger-stay and collision-begin handlers)
+//      record the step's events), then the runtime delivers those events:
+//      on_trigger_stay per staying collider, then on_collision_begin to both
+//      sides (physics_dispatch.cpp); the backend never calls handlers itself
 //   5. per-frame handlers (on_update)
 //   6. timed sequences whose waits have ended resume
 //   7. late handlers (cameras follow their targets)
@@ -297,7 +299,10 @@ void Runtime::frame(double real_dt) {
     in_physics_step_ = true;
     for (Component* c : snapshot())
       if (c->enable_sent_ && c->node_) c->on_physics_step();
-    if (services_.physics) services_.physics->step(static_cast<float>(kFixedStep));
+    if (services_.physics) {
+      services_.physics->step(static_cast<float>(kFixedStep));
+      dispatch_physics_events(*services_.physics);
+    }
     in_physics_step_ = false;
     run_start_phase();
   }

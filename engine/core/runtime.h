@@ -32,6 +32,7 @@
 #include "engine/core/message.h"
 #include "engine/core/scene.h"
 #include "engine/core/sequence.h"
+#include "engine/physics/physics_events.h"
 
 namespace eng {
 
@@ -177,6 +178,13 @@ class Runtime {
   void unload_current();
   int deliver(Node& n, std::string_view operation, const Arg& arg);
   std::vector<Component*> snapshot() const;
+  // Physics events (physics_dispatch.cpp): the last step's trigger stays and
+  // collision begins delivered to the components, right after the step.
+  void dispatch_physics_events(PhysicsWorld& world);
+  void deliver_trigger_stay(PhysicsWorld& world, const TriggerStayEvent& e);
+  bool deliver_collision_begin(PhysicsWorld& world, const CollisionBeginEvent& e, int side,
+                               const std::vector<ContactPointEvent>& contacts);
+  bool being_destroyed(const Node& n) const;  // it or an ancestor waits in the destroy queue
 
   Services services_;
   std::map<std::string, SceneBuilder, std::less<>> builders_;
@@ -196,6 +204,12 @@ class Runtime {
   bool components_dirty_ = false;
   std::vector<Component*> start_queue_;
   std::vector<Node*> destroy_queue_;
+  std::uint64_t nodes_freed_ = 0;  // grows whenever a node of this runtime is freed
+  // The physics step's events, copied out of the world before delivery (a
+  // handler may run a nested frame, which steps the world again).
+  std::vector<TriggerStayEvent> physics_stays_;
+  std::vector<CollisionBeginEvent> physics_begins_;
+  std::vector<ContactPointEvent> physics_contacts_;
 
   double real_time_ = 0, game_time_ = 0, delta_ = 0, real_dt_ = 0, accumulator_ = 0;
   float time_scale_ = 1.0f;

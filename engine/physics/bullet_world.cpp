@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
-#include "engine/physics/collision.h"
+#include "engine/physics/bullet_vehicle.h"
 #include "engine/physics/rigidbody.h"
 
 namespace eng {
@@ -142,20 +141,26 @@ struct BulletWorld::Impl {
   };
   std::vector<KeyedPoint> points_buf;
   std::vector<PairKey> still_buf;
-  std::vector<std::pair<std::uint64_t, btActionInterface*>> action_owner;  // body id per action
+  // Every live vehicle of this world, in creation order; those with a body
+  // id act in the Bullet world (as actions, in the same order).
+  std::vector<BulletVehicle*> vehicles;
 
   explicit Impl(const BulletWorldSettings& s) : settings(s), core(std::make_unique<BulletCore>(s)) {}
 
   void reset_if_empty() {
-    if (!bodies.empty() || !colliders.empty() || !pending_bodies.empty() || !pending_colliders.empty() ||
-        !action_owner.empty())
+    if (!bodies.empty() || !colliders.empty() || !pending_bodies.empty() || !pending_colliders.empty())
       return;
+    for (const BulletVehicle* v : vehicles)
+      if (v->body_id() != 0) return;
     in_contact.clear();
     core = std::make_unique<BulletCore>(settings);
   }
 
   ~Impl() {
-    for (auto& [id, a] : action_owner) core->world.removeAction(a);
+    for (BulletVehicle* v : vehicles) {
+      if (v->body_id() != 0) core->world.removeAction(v->action());
+      v->orphaned();
+    }
     for (auto& [id, b] : bodies)
       if (b->in_world) core->world.removeRigidBody(b->body.get());
     for (auto& [id, c] : colliders)
@@ -494,18 +499,14 @@ struct BulletWorld::Impl {
     return s.body->children[static_cast<std::size_t>(index)];
   }
 
-  struct TriggerEvent {
-    std::uint64_t trigger, other;
-  };
-  struct BeginEvent {
-    PairKey key;
-    std::vector<RawPoint> points;
-  };
-  std::vector<TriggerEvent> stays_buf;
-  std::vector<BeginEvent> begins_buf;
+  // The last step's events (see physics_events.h). Members, so a step
+  // allocates nothing once they have grown.
+  std::vector<TriggerStayEvent> stays;
+  std::vector<CollisionBeginEvent> begins;
+  std::vector<ContactPointEvent> contacts;
 
-  void find_trigger_stays(std::vector<TriggerEvent>& out) {
-    out.clear();
+  void find_trigger_stays() {
+    stays.clear();
     for (auto& [tid, tp] : colliders) {
       ColliderRec& t = *tp;
       if (!t.collider->is_trigger || !t.object) continue;
@@ -521,15 +522,21 @@ struct BulletWorld::Impl {
         cb.body_object = b.body.get();
         core->world.contactPairTest(t.object.get(), b.body.get(), cb);
         for (int child : cb.children)
-          if (ColliderRec* c = child_of(Side{&b, nullptr}, child)) out.push_back({t.id, c->id});
+          if (ColliderRec* c = child_of(Side{&b, nullptr}, child)) stays.push_back({t.id, c->id});
       }
     }
   }
 
-  // Contact pairs that first touched in this step, in pair order. Buffers
-  // are members so a step allocates nothing once they have grown.
-  void find_begins(std::vector<BeginEvent>& out) {
-    out.clear();
+  // Pre-step velocity of one side of a pair: a static collider stands still.
+  vec3 side_velocity(std::uint64_t id) const {
+    auto it = bodies.find(id);
+    return it == bodies.end() ? vec3(0) : it->second->pre_v;
+  }
+
+  // Contact pairs that first touched in this step, in pair order.
+  void find_begins() {
+    begins.clear();
+    contacts.clear();
     points_buf.clear();
     const int n = core->dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {
@@ -576,82 +583,28 @@ struct BulletWorld::Impl {
         still_buf.push_back(key);
       } else if (touching) {
         still_buf.push_back(key);
-        BeginEvent e;
-        e.key = key;
-        for (std::size_t k = i; k < j; ++k) e.points.push_back(points_buf[k].point);
-        out.push_back(std::move(e));
+        CollisionBeginEvent e;
+        e.a = key.first;
+        e.b = key.second;
+        e.relative_velocity = side_velocity(key.second) - side_velocity(key.first);
+        e.first_contact = static_cast<std::uint32_t>(contacts.size());
+        e.contact_count = static_cast<std::uint32_t>(j - i);
+        for (std::size_t k = i; k < j; ++k) {
+          const RawPoint& r = points_buf[k].point;
+          ContactPointEvent c;
+          c.collider_a = r.collider_a;
+          c.collider_b = r.collider_b;
+          c.point_on_a = r.point_on_a;
+          c.point_on_b = r.point_on_b;
+          c.normal_to_a = r.normal_to_a;
+          c.separation = r.distance;
+          contacts.push_back(c);
+        }
+        begins.push_back(e);
       }
       i = j;
     }
     in_contact.swap(still_buf);  // sorted: built in key order
-  }
-
-  // Each component on `n` and on every node below it that moves with the
-  // same body (stops at nodes with a body of their own).
-  void body_nodes(Node& n, const BodyRec* b, std::vector<Node*>& out) const {
-    out.push_back(&n);
-    for (auto& ch : n.children()) {
-      bool own_body = false;
-      for (auto& comp : ch->components())
-        if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rec_of(*rb) && rec_of(*rb) != b) own_body = true;
-      if (!own_body) body_nodes(*ch, b, out);
-    }
-  }
-
-  static void each_component(Node& n, const std::function<void(Component&)>& fn) {
-    std::vector<Component*> comps;
-    for (auto& c : n.components()) comps.push_back(c.get());
-    for (Component* c : comps)
-      if (c->active_and_enabled()) fn(*c);
-  }
-
-  bool alive_side(std::uint64_t id) const { return bodies.count(id) || colliders.count(id); }
-
-  Side side_by_id(std::uint64_t id) const {
-    Side s;
-    if (auto it = bodies.find(id); it != bodies.end()) s.body = it->second.get();
-    if (auto it = colliders.find(id); it != colliders.end()) s.collider = it->second.get();
-    return s;
-  }
-
-  ColliderRec* collider_by_id(std::uint64_t id) const {
-    auto it = colliders.find(id);
-    return it == colliders.end() ? nullptr : it->second.get();
-  }
-
-  void deliver_begin(const BeginEvent& e) {
-    for (int side = 0; side < 2; ++side) {
-      const std::uint64_t me_id = side == 0 ? e.key.first : e.key.second;
-      const std::uint64_t other_id = side == 0 ? e.key.second : e.key.first;
-      if (!alive_side(me_id) || !alive_side(other_id)) return;
-      const Side me = side_by_id(me_id), other = side_by_id(other_id);
-      Collision col;
-      for (const RawPoint& p : e.points) {
-        ColliderRec* mine = collider_by_id(side == 0 ? p.collider_a : p.collider_b);
-        ColliderRec* theirs = collider_by_id(side == 0 ? p.collider_b : p.collider_a);
-        if (!mine || !theirs) continue;
-        ContactPoint cp;
-        cp.this_collider = mine->collider;
-        cp.other_collider = theirs->collider;
-        cp.point = side == 0 ? p.point_on_b : p.point_on_a;
-        cp.normal = side == 0 ? p.normal_to_a : -p.normal_to_a;
-        cp.separation = p.distance;
-        col.contacts.push_back(cp);
-      }
-      if (col.contacts.empty()) continue;
-      col.collider = col.contacts.front().other_collider;
-      col.body = other.body ? other.body->rb : nullptr;
-      col.node = other.body ? &other.body->rb->node() : &other.collider->collider->node();
-      const vec3 v_me = me.body ? me.body->pre_v : vec3(0);
-      const vec3 v_other = other.body ? other.body->pre_v : vec3(0);
-      col.relative_velocity = v_other - v_me;
-      std::vector<Node*> targets;
-      if (me.body)
-        body_nodes(me.body->rb->node(), me.body, targets);
-      else
-        targets.push_back(&me.collider->collider->node());
-      for (Node* n : targets) each_component(*n, [&](Component& c) { c.on_collision_begin(col); });
-    }
   }
 
   void step(float dt) {
@@ -661,26 +614,8 @@ struct BulletWorld::Impl {
     core->world.stepSimulation(dt, 1, dt);
     ++steps;
     sync_out();
-    // Handlers may start another step's worth of work (a nested frame in a
-    // test); take the events out of the shared buffers first.
-    std::vector<TriggerEvent> stays;
-    std::vector<BeginEvent> begins;
-    stays.swap(stays_buf);
-    begins.swap(begins_buf);
-    find_trigger_stays(stays);
-    find_begins(begins);
-    for (const TriggerEvent& e : stays) {
-      ColliderRec* t = collider_by_id(e.trigger);
-      ColliderRec* o = collider_by_id(e.other);
-      if (!t || !o) continue;  // removed by an earlier handler of this step
-      Collider& other = *o->collider;
-      each_component(t->collider->node(), [&](Component& c) { c.on_trigger_stay(other); });
-    }
-    for (const BeginEvent& e : begins) deliver_begin(e);
-    stays.clear();
-    begins.clear();
-    stays.swap(stays_buf);
-    begins.swap(begins_buf);
+    find_trigger_stays();
+    find_begins();
   }
 };
 
@@ -703,14 +638,11 @@ void BulletWorld::remove_body(Rigidbody& body) {
   body.backend().world = nullptr;
   BodyRec* rec = m.rec_of(body);
   if (!rec) return;
-  for (auto it = m.action_owner.begin(); it != m.action_owner.end();) {
-    if (it->first == rec->id) {
-      m.core->world.removeAction(it->second);
-      it = m.action_owner.erase(it);
-    } else {
-      ++it;
+  for (BulletVehicle* v : m.vehicles)
+    if (v->body_id() == rec->id) {
+      m.core->world.removeAction(v->action());
+      v->detached();
     }
-  }
   if (rec->in_world) m.core->world.removeRigidBody(rec->body.get());
   rec->in_world = false;
   body.backend().handle = nullptr;
@@ -760,37 +692,49 @@ int BulletWorld::collider_count() const {
   return static_cast<int>(impl_->colliders.size() + impl_->pending_colliders.size());
 }
 
-btDiscreteDynamicsWorld& BulletWorld::bullet() { return impl_->core->world; }
+std::span<const TriggerStayEvent> BulletWorld::trigger_stays() const { return impl_->stays; }
+std::span<const CollisionBeginEvent> BulletWorld::collision_begins() const { return impl_->begins; }
+std::span<const ContactPointEvent> BulletWorld::begin_contacts() const { return impl_->contacts; }
 
-btRigidBody* BulletWorld::bullet_body(const Rigidbody& body) const {
-  impl_->flush_pending();
-  BodyRec* rec = impl_->rec_of(body);
-  return rec && rec->in_world ? rec->body.get() : nullptr;
+Rigidbody* BulletWorld::body(PhysicsId id) const {
+  auto it = impl_->bodies.find(id);
+  return it == impl_->bodies.end() ? nullptr : it->second->rb;
 }
 
-void BulletWorld::attach_action(const Rigidbody& body, btActionInterface* action) {
+Collider* BulletWorld::collider(PhysicsId id) const {
+  auto it = impl_->colliders.find(id);
+  return it == impl_->colliders.end() ? nullptr : it->second->collider;
+}
+
+PhysicsId BulletWorld::body_id(const Rigidbody& body) const {
+  const BodyRec* rec = impl_->rec_of(body);
+  return rec ? rec->id : 0;
+}
+
+std::unique_ptr<PhysicsVehicle> BulletWorld::create_vehicle(Rigidbody& chassis, const PhysicsVehicleSettings& settings) {
   Impl& m = *impl_;
-  BodyRec* rec = m.rec_of(body);
-  if (!rec || !action) return;
-  detach_action(action);
-  m.core->world.addAction(action);
-  m.action_owner.emplace_back(rec->id, action);
+  m.flush_pending();
+  BodyRec* rec = m.rec_of(chassis);
+  if (!rec || !rec->in_world) return nullptr;
+  auto v = std::make_unique<BulletVehicle>(*this, rec->id, m.core->world, *rec->body, settings);
+  m.core->world.addAction(v->action());
+  m.vehicles.push_back(v.get());
+  return v;
 }
 
-bool BulletWorld::action_attached(const btActionInterface* action) const {
-  for (auto& [id, a] : impl_->action_owner)
-    if (a == action) return true;
-  return false;
-}
-
-void BulletWorld::detach_action(btActionInterface* action) {
+bool BulletWorld::vehicle_acting(const BulletVehicle& v) {
   Impl& m = *impl_;
-  for (auto it = m.action_owner.begin(); it != m.action_owner.end(); ++it)
-    if (it->second == action) {
-      m.core->world.removeAction(action);
-      m.action_owner.erase(it);
-      return;
-    }
+  m.flush_pending();
+  if (v.body_id() == 0) return false;
+  auto it = m.bodies.find(v.body_id());
+  return it != m.bodies.end() && it->second->in_world;
+}
+
+void BulletWorld::release_vehicle(BulletVehicle& v) {
+  Impl& m = *impl_;
+  if (v.body_id() != 0) m.core->world.removeAction(v.action());
+  v.detached();
+  std::erase(m.vehicles, &v);
 }
 
 std::uint64_t BulletWorld::steps() const { return impl_->steps; }

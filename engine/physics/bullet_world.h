@@ -9,14 +9,15 @@
 //      (dynamic bodies keep their velocity); kinematic bodies and static
 //      colliders follow their nodes; written velocities, forces and settings
 //      reach the bodies
-//   2. the world advances one step (actions such as vehicles run inside it)
+//   2. the world advances one step (vehicles act inside it)
 //   3. nodes of dynamic bodies take the bodies' poses; velocities are mirrored
-//   4. trigger stay: for each trigger (in registration order), once for each
-//      body collider overlapping it, the trigger node's components get
-//      on_trigger_stay(other)
-//   5. collision begin: for each contact pair that first touched in this step
-//      (ordered by registration), both sides' components get
-//      on_collision_begin, with the velocities the bodies had before the step
+//   4. trigger stays are recorded: for each trigger (in registration order),
+//      one event for each body collider overlapping it
+//   5. collision begins are recorded: each contact pair that first touched in
+//      this step (ordered by registration), with its points and the
+//      velocities the bodies had before the step
+// The runtime delivers the recorded events to the components; this class
+// never calls component code.
 //
 // Ordering never depends on pointer values, so the same inputs and steps give
 // the same results (replays rely on it).
@@ -26,11 +27,9 @@
 #include "engine/core/math.h"
 #include "engine/physics/physics_world.h"
 
-class btDiscreteDynamicsWorld;
-class btRigidBody;
-class btActionInterface;
-
 namespace eng {
+
+class BulletVehicle;
 
 struct BulletWorldSettings {
   vec3 gravity{0.0f, -9.81f, 0.0f};
@@ -53,22 +52,22 @@ class BulletWorld final : public PhysicsWorld {
   int body_count() const override;
   int collider_count() const override;
 
-  // --- for components built on Bullet (the vehicle)
-  // The Bullet world is rebuilt each time it empties (every scene unload):
-  // do not keep references to it, or to bodies, across a scene load.
-  btDiscreteDynamicsWorld& bullet();
-  // The Bullet body of a registered Rigidbody that has at least one collider;
-  // null otherwise. Stable while the Rigidbody stays registered.
-  btRigidBody* bullet_body(const Rigidbody& body) const;
-  // Adds an action (a raycast vehicle) that lives with `body`: it is removed
-  // from the world when the body is removed. Detach before destroying it.
-  void attach_action(const Rigidbody& body, btActionInterface* action);
-  void detach_action(btActionInterface* action);
-  bool action_attached(const btActionInterface* action) const;
+  std::span<const TriggerStayEvent> trigger_stays() const override;
+  std::span<const CollisionBeginEvent> collision_begins() const override;
+  std::span<const ContactPointEvent> begin_contacts() const override;
+  Rigidbody* body(PhysicsId id) const override;
+  Collider* collider(PhysicsId id) const override;
+  PhysicsId body_id(const Rigidbody& body) const override;
+  bool supports_vehicles() const override { return true; }
+  std::unique_ptr<PhysicsVehicle> create_vehicle(Rigidbody& chassis,
+                                                 const PhysicsVehicleSettings& settings) override;
 
   std::uint64_t steps() const;
 
  private:
+  friend class BulletVehicle;
+  bool vehicle_acting(const BulletVehicle& v);  // takes in pending registrations first
+  void release_vehicle(BulletVehicle& v);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -1,7 +1,5 @@
 #include "kit/vehicle/vehicle.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,9 +8,10 @@
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
-#include "engine/physics/bullet_world.h"
+#include "engine/core/warn.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/store/settings_store.h"
 #include "kit/vehicle/driving_controls.h"
@@ -24,48 +23,12 @@ namespace {
 constexpr float kStandstill = 0.2f;  // m/s: below this, brake selects reverse and accelerator forward
 constexpr float kRadPerDeg = std::numbers::pi_v<float> / 180.0f;
 
-btVector3 bt(const eng::vec3& v) { return btVector3(v.x, v.y, v.z); }
-
 float approach(float from, float to, float step) {
   if (from < to) return std::min(from + step, to);
   return std::max(from - step, to);
 }
 
 }  // namespace
-
-// Wheel rays that ignore the vehicle's own chassis. Static colliders are not
-// Bullet rigid bodies, so a hit on one reports a fixed stand-in body, which
-// is what the raycast vehicle's friction needs.
-class ChassisRaycaster final : public btVehicleRaycaster {
- public:
-  ChassisRaycaster(btDynamicsWorld& w, const btCollisionObject* self) : world_(w), self_(self) {}
-
-  void* castRay(const btVector3& from, const btVector3& to, btVehicleRaycasterResult& result) override {
-    struct Callback : btCollisionWorld::ClosestRayResultCallback {
-      const btCollisionObject* self;
-      Callback(const btVector3& a, const btVector3& b, const btCollisionObject* s)
-          : ClosestRayResultCallback(a, b), self(s) {}
-      bool needsCollision(btBroadphaseProxy* proxy) const override {
-        if (proxy->m_clientObject == self) return false;
-        return ClosestRayResultCallback::needsCollision(proxy);
-      }
-    };
-    Callback cb(from, to, self_);
-    world_.rayTest(from, to, cb);
-    if (!cb.hasHit() || !cb.m_collisionObject->hasContactResponse()) return nullptr;
-    result.m_hitPointInWorld = cb.m_hitPointWorld;
-    result.m_hitNormalInWorld = cb.m_hitNormalWorld.normalized();
-    result.m_distFraction = cb.m_closestHitFraction;
-    const btRigidBody* body = btRigidBody::upcast(cb.m_collisionObject);
-    if (body) return const_cast<btRigidBody*>(body);
-    return &ground_;
-  }
-
- private:
-  btDynamicsWorld& world_;
-  const btCollisionObject* self_;
-  btRigidBody ground_{btRigidBody::btRigidBodyConstructionInfo(0, nullptr, nullptr)};
-};
 
 Vehicle::Vehicle(VehicleSettings tuning) : settings(std::move(tuning)) {}
 Vehicle::~Vehicle() { drop_vehicle(); }
@@ -76,16 +39,6 @@ std::span<const eng::Operation> Vehicle::operations() const {
       eng::op<&Vehicle::StopEngine>("StopEngine"),
   };
   return ops;
-}
-
-eng::BulletWorld* Vehicle::world() const {
-  eng::Runtime* rt = node().runtime();
-  eng::PhysicsWorld* w = rt ? rt->physics() : nullptr;
-  if (w != world_seen_) {  // the cast once per world, not per step
-    world_seen_ = w;
-    bullet_ = dynamic_cast<eng::BulletWorld*>(w);
-  }
-  return bullet_;
 }
 
 // ---------------------------------------------------------------- start
@@ -140,45 +93,41 @@ void Vehicle::StopEngine() { engine_running_ = false; }
 
 // ---------------------------------------------------------------- the raycast vehicle
 
-void Vehicle::ensure_vehicle() {
-  eng::BulletWorld* w = world();
-  if (!w || !body_) return;
-  btRigidBody* chassis = w->bullet_body(*body_);
-  if (!chassis) {
-    drop_vehicle();
-    return;
-  }
-  if (vehicle_ && chassis == chassis_ && w->action_attached(vehicle_.get())) return;
-  drop_vehicle();
-  chassis_ = chassis;
-  raycaster_ = std::make_unique<ChassisRaycaster>(w->bullet(), chassis);
-  btRaycastVehicle::btVehicleTuning tuning;
-  tuning.m_suspensionStiffness = settings.suspension_stiffness;
-  tuning.m_suspensionCompression = settings.damping_compression;
-  tuning.m_suspensionDamping = settings.damping_relaxation;
-  tuning.m_maxSuspensionTravelCm = settings.max_suspension_travel * 100.0f;
-  tuning.m_frictionSlip = settings.friction_slip;
-  tuning.m_maxSuspensionForce = settings.max_suspension_force();
-  vehicle_ = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster_.get());
-  vehicle_->setCoordinateSystem(0, 1, 2);
-  for (const WheelSettings& ws : settings.wheels) {
-    btWheelInfo& wi = vehicle_->addWheel(bt(ws.position), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                         settings.suspension_rest_length, ws.radius, tuning, ws.steered);
-    wi.m_wheelsDampingCompression = settings.damping_compression;
-    wi.m_wheelsDampingRelaxation = settings.damping_relaxation;
-    wi.m_rollInfluence = settings.roll_influence;
-  }
-  w->attach_action(*body_, vehicle_.get());
+namespace {
+
+eng::PhysicsVehicleSettings physics_settings(const VehicleSettings& s) {
+  eng::PhysicsVehicleSettings p;
+  p.suspension_rest_length = s.suspension_rest_length;
+  p.max_suspension_travel = s.max_suspension_travel;
+  p.suspension_stiffness = s.suspension_stiffness;
+  p.damping_compression = s.damping_compression;
+  p.damping_relaxation = s.damping_relaxation;
+  p.max_suspension_force = s.max_suspension_force();
+  p.friction_slip = s.friction_slip;
+  p.roll_influence = s.roll_influence;
+  for (const WheelSettings& w : s.wheels) p.wheels.push_back({w.position, w.radius, w.steered});
+  return p;
 }
 
-void Vehicle::drop_vehicle() {
-  if (vehicle_) {
-    if (eng::BulletWorld* w = world()) w->detach_action(vehicle_.get());
+}  // namespace
+
+// Asked for again whenever the one it has stopped acting (its chassis left
+// the world, or lost its colliders); a chassis not simulated yet gets none.
+void Vehicle::ensure_vehicle() {
+  eng::Runtime* rt = node().runtime();
+  eng::PhysicsWorld* w = rt ? rt->physics() : nullptr;
+  if (!w || !body_) return;
+  if (vehicle_ && vehicle_->valid()) return;
+  drop_vehicle();
+  if (!w->supports_vehicles()) {
+    if (!told_no_vehicles_) eng::warn(*this, "the physics world has no vehicles; this vehicle stays parked");
+    told_no_vehicles_ = true;
+    return;
   }
-  vehicle_.reset();
-  raycaster_.reset();
-  chassis_ = nullptr;
+  vehicle_ = w->create_vehicle(*body_, physics_settings(settings));
 }
+
+void Vehicle::drop_vehicle() { vehicle_.reset(); }
 
 // The raycast vehicle leaves the world while the component is disabled and
 // is rebuilt at the first step after it is enabled again.
@@ -233,10 +182,10 @@ void Vehicle::on_physics_step() {
 
 void Vehicle::drive(const DriverInput& in, float dt) {
   const VehicleSettings& s = settings;
-  const btVector3 fwd = chassis_->getWorldTransform().getBasis().getColumn(2);
-  forward_speed_ = static_cast<float>(chassis_->getLinearVelocity().dot(fwd));
+  eng::PhysicsVehicle& pv = *vehicle_;
+  forward_speed_ = pv.forward_speed();
   const float v = forward_speed_;
-  const int wheels = vehicle_->getNumWheels();
+  const int wheels = pv.wheel_count();
 
   // Direction: brake at standstill selects reverse, the accelerator forward.
   if (!reversing_ && in.brake > 0 && in.throttle <= 0 && v <= kStandstill) {
@@ -313,26 +262,25 @@ void Vehicle::drive(const DriverInput& in, float dt) {
 
   for (int i = 0; i < wheels; ++i) {
     const WheelSettings& ws = s.wheels[static_cast<std::size_t>(i)];
-    btWheelInfo& wi = vehicle_->getWheelInfo(i);
-    vehicle_->applyEngineForce(ws.driven ? force : 0.0f, i);
     float b = brake * s.brake_deceleration * per_wheel;
     if (pull <= 0 && brake <= 0) b = s.coast_deceleration * per_wheel;
-    wi.m_frictionSlip = s.friction_slip;
+    float engine = ws.driven ? force : 0.0f;
+    float grip = s.friction_slip;
     if (in.handbrake && ws.handbrake && hb_wheels > 0) {
       b = std::max(b, s.handbrake_deceleration * mass * dt / static_cast<float>(hb_wheels));
-      wi.m_frictionSlip = s.handbrake_friction_slip;
-      vehicle_->applyEngineForce(0.0f, i);
+      grip = s.handbrake_friction_slip;
+      engine = 0.0f;
     }
-    vehicle_->setBrake(b, i);
-    // With the axle along -X, a positive Bullet steering value turns towards +X (right), as ours does.
-    vehicle_->setSteeringValue(ws.steered ? steering_deg_ * kRadPerDeg : 0.0f, i);
+    pv.set_engine_force(i, engine);
+    pv.set_friction_slip(i, grip);
+    pv.set_brake(i, b);
+    pv.set_steering(i, ws.steered ? steering_deg_ * kRadPerDeg : 0.0f);  // positive turns right
   }
 
   // Slip for the skid sound: lost grip of the tyres, or sliding sideways.
   float grip = 1.0f;
-  for (int i = 0; i < wheels; ++i) grip = std::min(grip, static_cast<float>(vehicle_->getWheelInfo(i).m_skidInfo));
-  const btVector3 right = chassis_->getWorldTransform().getBasis().getColumn(0);
-  const float side = std::fabs(static_cast<float>(chassis_->getLinearVelocity().dot(right)));
+  for (int i = 0; i < wheels; ++i) grip = std::min(grip, pv.wheel_grip(i));
+  const float side = std::fabs(pv.sideways_speed());
   const float sideways = std::clamp((side - 1.0f) / 6.0f, 0.0f, 1.0f);
   slip_ = std::clamp(std::max(1.0f - grip, sideways), 0.0f, 1.0f);
 }
@@ -342,16 +290,14 @@ void Vehicle::on_update() {
     // Wheels hang at their suspension's length below their mounts, turned by
     // the steering and rolled by their spin. Wheel nodes below the vehicle
     // node get local poses (no matrix inverse); others world poses.
-    const int count = std::min(static_cast<int>(wheel_nodes.size()), vehicle_->getNumWheels());
+    const int count = std::min(static_cast<int>(wheel_nodes.size()), vehicle_->wheel_count());
     for (int i = 0; i < count; ++i) {
       eng::Node* wn = wheel_nodes[static_cast<std::size_t>(i)];
       if (!wn) continue;
-      const btWheelInfo& info = vehicle_->getWheelInfo(i);
-      const btVector3 p = info.m_chassisConnectionPointCS + info.m_wheelDirectionCS * info.m_raycastInfo.m_suspensionLength;
       const float steer = settings.wheels[static_cast<std::size_t>(i)].steered ? steering_deg_ : 0.0f;
       const eng::quat turn = glm::angleAxis(glm::radians(steer), eng::vec3(0, 1, 0)) *
-                             glm::angleAxis(static_cast<float>(info.m_rotation), eng::vec3(1, 0, 0));
-      const eng::vec3 local(static_cast<float>(p.x()), static_cast<float>(p.y()), static_cast<float>(p.z()));
+                             glm::angleAxis(vehicle_->wheel_rotation(i), eng::vec3(1, 0, 0));
+      const eng::vec3 local = vehicle_->wheel_hub(i);
       if (wn->parent() == &node()) {
         wn->set_local_position(local);
         wn->set_local_rotation(turn);

@@ -1,10 +1,12 @@
 #pragma once
-// Vehicle: the vehicle physics component. It drives a player vehicle on
-// Bullet's raycast vehicle and sits on the vehicle node (or below it); the
-// nearest Rigidbody on its node or above is the chassis, whose colliders (the
-// body shell, tagged "Player") are the vehicle's shape. At start the chassis
-// takes settings.mass and stops sleeping. Wheels are rays with springs
-// (settings.wheels).
+// Vehicle: the vehicle physics component. It drives a player vehicle on the
+// physics world's raycast vehicle (eng::PhysicsVehicle, made by
+// PhysicsWorld::create_vehicle) and sits on the vehicle node (or below it);
+// the nearest Rigidbody on its node or above is the chassis, whose colliders
+// (the body shell, tagged "Player") are the vehicle's shape. At start the
+// chassis takes settings.mass and stops sleeping. Wheels are rays with
+// springs (settings.wheels). A world without vehicles (the null backend)
+// leaves it parked, with one line in the diagnostic log naming it.
 //
 // Driving model (per physics step):
 //   - engine: torque from the curve at the revs the wheels give in the
@@ -43,19 +45,15 @@
 #include "kit/hooks.h"
 #include "kit/vehicle/vehicle_settings.h"
 
-class btRaycastVehicle;
-class btRigidBody;
-
 namespace eng {
 class Rigidbody;
-class BulletWorld;
-class PhysicsWorld;
+class PhysicsVehicle;
+struct PhysicsVehicleSettings;
 }  // namespace eng
 
 namespace kit {
 
 class DrivingControls;
-class ChassisRaycaster;
 
 // What the driver asks for in one step, from every input source together.
 struct DriverInput {
@@ -117,7 +115,6 @@ class Vehicle : public eng::Component {
   void on_destroy() override;
 
  private:
-  eng::BulletWorld* world() const;
   void ensure_vehicle();
   void drop_vehicle();
   DriverInput gather_input() const;
@@ -125,15 +122,12 @@ class Vehicle : public eng::Component {
   eng::AudioSource* make_loop(const char* name, const eng::ClipRef& clip);
   void play_one_shot(const eng::ClipRef& clip, float volume);
 
-  mutable eng::PhysicsWorld* world_seen_ = nullptr;
-  mutable eng::BulletWorld* bullet_ = nullptr;
   eng::Rigidbody* body_ = nullptr;
   DrivingControls* controls_ = nullptr;
   eng::AudioSource* engine_sound_ = nullptr;
   eng::AudioSource* skid_sound_ = nullptr;
-  std::unique_ptr<ChassisRaycaster> raycaster_;
-  std::unique_ptr<btRaycastVehicle> vehicle_;
-  btRigidBody* chassis_ = nullptr;
+  std::unique_ptr<eng::PhysicsVehicle> vehicle_;
+  bool told_no_vehicles_ = false;  // the one log line for a world without vehicles
   std::mt19937 rng_;
 
   bool engine_running_ = false;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
+#include "common/test_world.h"
 #include "engine/input/input.h"
+#include "engine/physics/null_world.h"
 #include "vehicle_fixture.h"
 #include "state/switches.h"
 #include "common/tunings.h"
@@ -358,6 +360,35 @@ TEST(VehicleInput, KeysAndGamepadReachTheDriver) {
     EXPECT_FLOAT_EQ(in.steer, r.steer) << r.what;
     EXPECT_EQ(in.handbrake, r.handbrake) << r.what;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On a world without vehicles the component says so once and stays parked.
+TEST(VehicleWorld, AWorldWithoutVehiclesIsReportedOnceAndNothingDrives) {
+  struct NullHolder {
+    eng::NullWorld world;
+  };
+  struct NullRun : NullHolder, test_world::TestWorld {
+    NullRun() : test_world::TestWorld(&world) {}
+  } w;
+  kit::Vehicle* vehicle = nullptr;
+  w.load("T", [&](eng::Scene& s) {
+    physics_fixture::ground(s);
+    kit::VehicleLook look;
+    look.meshes = false;
+    vehicle = &kit::build_vehicle(s, "Car", kit::jeep_settings(), {0, 1.0f, 0}, 0.0f, look);
+  });
+  w.input.key_down(eng::key::kUp);
+  w.frames(50, eng::Runtime::kFixedStep);
+  EXPECT_FALSE(vehicle->has_vehicle());
+  EXPECT_EQ(vehicle->forward_speed(), 0.0f);
+  EXPECT_EQ(vehicle->node().position(), vec3(0, 1.0f, 0));
+  EXPECT_EQ(eng::Log::instance().count_containing(
+                "Vehicle on \"Car\": the physics world has no vehicles; this vehicle stays parked"),
+            1u);
 }
 
 }  // namespace
