@@ -21,7 +21,10 @@ Node::~Node() {
     }
   }
   while (!components_.empty()) components_.pop_back();
-  if (rt) ++rt->nodes_freed_;
+  if (rt) {
+    ++rt->nodes_freed_;
+    ++rt->teardowns_;
+  }
 }
 
 Runtime* Node::runtime() const { return scene_ ? scene_->runtime() : nullptr; }

@@ -3,10 +3,11 @@
 //
 // Order: every trigger stay of the step, in the world's order, then every
 // collision begin, side a then side b. A handler may disable, deactivate or
-// destroy objects that later events name, so nothing is held across a
-// handler call: before each call the event's ids are resolved again through
-// the world (an id that no longer resolves means the object left the world)
-// and the receiving node is checked. Skipped are:
+// destroy objects that later events name, so nothing is trusted across a
+// handler call that disabled a component or destroyed a node: the event's
+// ids are then resolved again through the world (an id that no longer
+// resolves means the object left the world) and the nodes checked again.
+// Skipped are:
 //   - events whose bodies or colliders are no longer registered,
 //   - nodes and objects waiting to be destroyed at the end of the frame,
 //   - components not enabled and active (as in every phase),
@@ -91,6 +92,7 @@ bool Runtime::being_destroyed(const Node& n) const {
 }
 
 void Runtime::dispatch_physics_events(PhysicsWorld& world) {
+  if (world.trigger_stays().empty() && world.collision_begins().empty()) return;
   // Copied out first, into buffers that keep their capacity; a nested frame
   // run by a handler finds the members empty and uses its own.
   std::vector<TriggerStayEvent> stays;
@@ -121,16 +123,23 @@ void Runtime::dispatch_physics_events(PhysicsWorld& world) {
 void Runtime::deliver_trigger_stay(PhysicsWorld& world, const TriggerStayEvent& e) {
   Collider* trigger = world.collider(e.trigger);
   if (!trigger) return;
+  Collider* other = nullptr;
   // Components added by a handler wait for the next step.
   const std::size_t count = trigger->node().components().size();
+  bool check = true;
+  std::uint64_t seen = teardowns_;
   for (std::size_t i = 0; i < count; ++i) {
-    // A registered collider is alive, and so is its node.
-    trigger = world.collider(e.trigger);
-    Collider* other = world.collider(e.other);
-    if (!trigger || !other) return;
-    Node& n = trigger->node();
-    if (being_destroyed(n) || being_destroyed(other->node())) return;
-    Component* comp = n.components()[i].get();
+    // Resolved again only when a handler may have taken something away; a
+    // registered collider is alive, and so is its node.
+    if (check || teardowns_ != seen) {
+      check = false;
+      seen = teardowns_;
+      trigger = world.collider(e.trigger);
+      other = world.collider(e.other);
+      if (!trigger || !other) return;
+      if (being_destroyed(trigger->node()) || being_destroyed(other->node())) return;
+    }
+    Component* comp = trigger->node().components()[i].get();
     if (comp->active_and_enabled()) comp->on_trigger_stay(*other);
   }
 }
@@ -149,12 +158,18 @@ bool Runtime::deliver_collision_begin(PhysicsWorld& world, const CollisionBeginE
   else
     targets.push_back(&me.collider->node());
   const std::uint64_t freed = nodes_freed_;
+  bool check = true;
+  std::uint64_t seen = teardowns_;
   for (Node* n : targets) {
     const std::size_t count = n->components().size();
     for (std::size_t i = 0; i < count; ++i) {
       if (nodes_freed_ != freed) return true;
-      if (!build_collision(world, e, side, contacts, col)) return false;
-      if (col.contacts.empty() || being_destroyed(*col.node)) return true;
+      if (check || teardowns_ != seen) {
+        check = false;
+        seen = teardowns_;
+        if (!build_collision(world, e, side, contacts, col)) return false;
+        if (col.contacts.empty() || being_destroyed(*col.node)) return true;
+      }
       if (being_destroyed(*n)) break;
       Component* comp = n->components()[i].get();
       if (comp->active_and_enabled()) comp->on_collision_begin(col);

@@ -221,6 +221,7 @@ void Runtime::apply_enable(Component& c) {
 void Runtime::apply_disable(Component& c) {
   if (!c.enable_sent_) return;
   c.enable_sent_ = false;
+  ++teardowns_;
   c.on_disable();
 }
 
@@ -329,8 +330,10 @@ void Runtime::frame(double real_dt) {
 }
 
 void Runtime::destroy(Node& node) {
-  if (std::find(destroy_queue_.begin(), destroy_queue_.end(), &node) == destroy_queue_.end())
+  if (std::find(destroy_queue_.begin(), destroy_queue_.end(), &node) == destroy_queue_.end()) {
     destroy_queue_.push_back(&node);
+    ++teardowns_;
+  }
 }
 
 void Runtime::flush_destroy() {

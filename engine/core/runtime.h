@@ -205,6 +205,9 @@ class Runtime {
   std::vector<Component*> start_queue_;
   std::vector<Node*> destroy_queue_;
   std::uint64_t nodes_freed_ = 0;  // grows whenever a node of this runtime is freed
+  // Grows whenever a component is disabled or a node queued for destruction
+  // or freed: what may invalidate a physics event being delivered.
+  std::uint64_t teardowns_ = 0;
   // The physics step's events, copied out of the world before delivery (a
   // handler may run a nested frame, which steps the world again).
   std::vector<TriggerStayEvent> physics_stays_;
