@@ -161,6 +161,7 @@ bool Runtime::deliver_collision_begin(PhysicsWorld& world, const CollisionBeginE
   bool check = true;
   std::uint64_t seen = teardowns_;
   for (Node* n : targets) {
+    if (nodes_freed_ != freed) return true;
     const std::size_t count = n->components().size();
     for (std::size_t i = 0; i < count; ++i) {
       if (nodes_freed_ != freed) return true;

@@ -16,7 +16,6 @@
 // last collider, the vehicle stops acting for good and valid() turns false;
 // ask the world for a new one then. Destroying the vehicle takes it out of
 // the world; it may outlive the world (it then only reads as invalid).
-#include <memory>
 #include <vector>
 
 #include "engine/core/math.h"
