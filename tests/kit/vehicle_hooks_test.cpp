@@ -379,7 +379,7 @@ TEST(VehicleWorld, AWorldWithoutVehiclesIsReportedOnceAndNothingDrives) {
     physics_fixture::ground(s);
     kit::VehicleLook look;
     look.meshes = false;
-    vehicle = &kit::build_vehicle(s, "Car", kit::jeep_settings(), {0, 1.0f, 0}, 0.0f, look);
+    vehicle = &kit::build_vehicle(s, "Car", test_tunings::jeep(), {0, 1.0f, 0}, 0.0f, look);
   });
   w.input.key_down(eng::key::kUp);
   w.frames(50, eng::Runtime::kFixedStep);
