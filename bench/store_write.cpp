@@ -79,10 +79,10 @@ void BM_SqliteStoreWrite(benchmark::State& state) {
   eng::Log::instance().set_echo(true);
   eng::SqliteStoreOptions opts;
   opts.durability = state.range(0) == 1 ? eng::Durability::full : eng::Durability::normal;
-  if (state.range(0) == 2) opts.background_checkpoint_pages = opts.forced_checkpoint_pages;  // no helper thread
+  if (state.range(0) == 2) opts.checkpoint_pages = 1 << 30;
   auto store = eng::SqliteStore::open(fresh_file("store.db"), opts);
   measure(state, [&](const std::string& key, int v) { store->write(key, v); });
-  state.counters["forced_checkpoints"] = store->status().forced_checkpoints;
+  state.counters["checkpoints"] = store->status().checkpoints;
   state.counters["log_pages"] = store->status().log_pages;
   store->checkpoint();
 }

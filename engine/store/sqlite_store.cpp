@@ -2,17 +2,16 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
-#include <thread>
+#include <random>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/store/store_files.h"
+#include "engine/store/wal_check.h"
 
 namespace eng {
 
@@ -28,13 +27,14 @@ constexpr const char* kCreateTable =
     "key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
 // Marks the file as ours for tools such as file(1): "Prk1".
 constexpr const char* kMarkFile = "PRAGMA application_id = 1349675825";
-constexpr const char* kRead = "SELECT value FROM settings WHERE key = ?1";
 constexpr const char* kWrite =
     "INSERT INTO settings (key, value) VALUES (?1, ?2) "
     "ON CONFLICT (key) DO UPDATE SET value = excluded.value";
-constexpr const char* kAll = "SELECT key, value FROM settings";
 // A log that has been checkpointed is cut back to this size when it restarts.
 constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit = 1048576";
+// The row that says up to which write of the pending log the table holds;
+// committed with every batch, kept out of the game's view.
+constexpr std::string_view kSavedThrough = "~store: saved through write";
 
 // "file:/path?immutable=1", for reading a file in a read-only folder.
 std::string immutable_uri(const std::string& path) {
@@ -56,8 +56,10 @@ std::string immutable_uri(const std::string& path) {
 
 // Kinds of failure reported once each.
 constexpr unsigned kWriteFailure = 1;
-constexpr unsigned kReadFailure = 2;
 constexpr unsigned kCheckpointFailure = 4;
+
+// seq numbers wrap around; `a` is after `b` when the difference is positive.
+bool after(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) > 0; }
 
 // SQLite's message, with the system's reason for an I/O error. SQLite does
 // not always keep that reason (a failed write of the log loses it in the
@@ -105,12 +107,14 @@ struct Check {
   std::string why;
 };
 
-// Checks an open database: the quick check of its pages, the schema (no
-// tables, or exactly the settings table), and that every value is a 32-bit
-// integer under a text key.
+// Checks an open database: the full integrity check of its pages (it also
+// finds keys out of order, which the quick check does not; for a file of a
+// few pages it takes well under a millisecond), the schema (no tables, or
+// exactly the settings table), and that every value is a 32-bit integer
+// under a text key.
 Check check(sqlite3* db) {
   std::vector<std::string> r;
-  if (int rc = rows(db, "PRAGMA quick_check", r); rc != SQLITE_OK) {
+  if (int rc = rows(db, "PRAGMA integrity_check", r); rc != SQLITE_OK) {
     if (is_damage(rc)) return {Check::damaged, "it fails the integrity check: " + error_text(db, rc)};
     return {Check::unreachable, error_text(db, rc)};
   }
@@ -142,130 +146,38 @@ Check check(sqlite3* db) {
   return {};
 }
 
+std::string key_list(const std::map<std::string, std::int32_t, std::less<>>& values) {
+  std::string out;
+  for (const auto& [k, v] : values) out += (out.empty() ? "\"" : ", \"") + k + "\" = " + std::to_string(v);
+  return out;
+}
+
 }  // namespace
-
-// --- the helper thread that keeps the log bounded
-
-class SqliteStore::Checkpointer {
- public:
-  explicit Checkpointer(std::string path) : path_(std::move(path)), thread_([this] { run(); }) {}
-  ~Checkpointer() {
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      stop_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-  }
-  // Asks for a checkpoint soon; several requests before it starts make one.
-  void request() {
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      due_ = true;
-    }
-    changed_.notify_all();
-  }
-  // Stops taking requests and waits until a checkpoint in progress is done,
-  // so the writer can checkpoint and restart the log without this thread's
-  // locks in the way; release() lets it go on.
-  void hold() {
-    std::unique_lock<std::mutex> l(mutex_);
-    held_ = true;
-    changed_.wait(l, [this] { return !running_; });
-  }
-  void release() {
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      held_ = false;
-    }
-    changed_.notify_all();
-  }
-  bool held() {
-    std::lock_guard<std::mutex> l(mutex_);
-    return held_;
-  }
-  // Called on every commit: the helper checkpoints only after a pause.
-  void note_write() { last_write_.store(std::chrono::steady_clock::now()); }
-
- private:
-  void run() {
-    sqlite3* db = nullptr;
-    for (;;) {
-      {
-        std::unique_lock<std::mutex> l(mutex_);
-        changed_.wait(l, [this] { return (due_ && !held_) || stop_; });
-        // Wait for a pause in the writes: while they come back to back the
-        // log cannot restart anyway, and a checkpoint's fsyncs would only
-        // slow the writer down.
-        while (!stop_ && !held_) {
-          const auto quiet_for = std::chrono::steady_clock::now() - last_write_.load();
-          if (quiet_for >= kQuiet) break;
-          changed_.wait_for(l, kQuiet - quiet_for);
-        }
-        if (stop_) break;
-        if (held_) continue;
-        due_ = false;
-        running_ = true;
-      }
-      checkpoint(db);
-      {
-        std::lock_guard<std::mutex> l(mutex_);
-        running_ = false;
-      }
-      changed_.notify_all();
-    }
-    sqlite3_close(db);
-  }
-
-  void checkpoint(sqlite3*& db) {
-    if (!db) {
-      if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        db = nullptr;
-        return;  // the main connection reports failures; this one tries again next time
-      }
-      // The main connection checkpoints when it closes; this one must not
-      // touch the file after the game is done with it.
-      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-      // A connection learns that the file is in WAL mode on its first read;
-      // until then a checkpoint through it does nothing.
-      sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
-    }
-    // Passive: copies what it can without waiting for, or blocking, the writer.
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  }
-
-  // A pause this long after a write lets the helper start: far shorter
-  // than a frame, far longer than the gap between writes of one handler.
-  static constexpr std::chrono::milliseconds kQuiet{4};
-
-  std::string path_;
-  std::atomic<std::chrono::steady_clock::time_point> last_write_{std::chrono::steady_clock::now()};
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool due_ = false;
-  bool held_ = false;
-  bool running_ = false;
-  bool stop_ = false;
-  std::thread thread_;  // last: it starts running in the constructor
-};
 
 // --- opening
 
-SqliteStore::SqliteStore(std::string path, const SqliteStoreOptions& options)
-    : path_(std::move(path)), options_(options) {
+SqliteStore::SqliteStore(std::string path, const SqliteStoreOptions& options) : path_(std::move(path)), options_(options) {
   status_.path = path_;
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const SqliteStoreOptions& options) {
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, options));
   store->open_file();
+  if (store->db_ && store->status_.mode == StoreMode::read_write) store->thread_ = std::thread([s = store.get()] { s->run(); });
   return store;
 }
 
 SqliteStore::~SqliteStore() {
-  checkpointer_.reset();
-  close_connection();  // the last connection to close checkpoints and removes the log
+  if (thread_.joinable()) {
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();  // the thread commits what is left, checkpoints and closes
+    deliver_messages();
+  }
+  close_connection();
 }
 
 void SqliteStore::open_file() {
@@ -275,36 +187,61 @@ void SqliteStore::open_file() {
     fs::create_directories(file.parent_path(), ec);
     if (ec) return fall_back_to_memory("cannot create the folder " + file.parent_path().string() + " for " + path_ + " (" + ec.message() + ")");
   }
-  const auto st = fs::status(file, ec);
-  if (fs::is_directory(st)) return fall_back_to_memory(path_ + " is a folder, not a settings file");
+  // Only a regular file is ever opened, checked or moved aside: a device
+  // node, a FIFO or a folder in its place is left exactly as it is.
+  if (auto kind = store_files::not_a_regular_file(path_))
+    return fall_back_to_memory(path_ + " is " + *kind + ", not a settings file; it is left as it is");
 
+  const bool existed = fs::exists(fs::status(file, ec)) && fs::file_size(file, ec) > 0;
   bool main_file_only = false;  // read without its log file
-  if (fs::exists(st)) {
+  if (fs::exists(fs::status(file, ec))) {
     Check found;
     if (auto bad = store_files::header_problem(path_)) {
-      found = {Check::damaged, *bad};
-    } else if (auto err = open_connection(SQLITE_OPEN_READWRITE)) {
-      found = {Check::unreachable, *err};
+      if (bad->unreadable) return fall_back_to_memory("cannot read " + path_ + " (" + bad->why + "); the file is left where it is");
+      found = {Check::damaged, bad->why};
     } else {
-      found = check(db_);
-      if (found.verdict == Check::unreachable) {
-        // A file in a folder where the log and its index cannot be created
-        // (a read-only folder): a read-only connection reads it when they
-        // exist, and otherwise, as the last resort, one that takes the file
-        // as unchanging and reads the main file alone.
-        close_connection();
-        if (!open_connection(SQLITE_OPEN_READONLY)) found = check(db_);
+      // The log, before SQLite applies it (or a checkpoint overwrites it).
+      const auto wal = store_files::inspect_wal(path_);
+      if (wal.kind == store_files::WalFinding::damaged || wal.kind == store_files::WalFinding::foreign) {
+        const bool foreign = wal.kind == store_files::WalFinding::foreign;
+        std::string err;
+        const auto kept = foreign ? store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {}, {"-wal", "-shm"}, err)
+                                  : store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {"-wal"}, {}, err);
+        if (!kept)
+          return fall_back_to_memory("the log file " + path_ + "-wal " + (foreign ? "does not belong to " + path_ : "is damaged") + " (" + wal.why +
+                                     ") and could not be kept aside (" + err + "); the files are left as they are");
+        status_.moved_aside_to = *kept;
+        if (foreign)
+          report("settings store: the log file " + path_ + "-wal does not belong to " + path_ + " (" + wal.why + "); it was not applied: it was moved to " +
+                 *kept + "-wal, beside a copy of the database at " + *kept + "; the settings are those of " + path_ + " alone");
+        else
+          report("settings store: the log file " + path_ + "-wal is damaged (" + wal.why + "); the settings are as they were before the damage; a copy of the file and its log was kept at " +
+                 *kept + " and " + *kept + "-wal");
+      }
+      if (auto err = open_connection(SQLITE_OPEN_READWRITE)) {
+        found = {Check::unreachable, *err};
+      } else {
+        found = check(db_);
         if (found.verdict == Check::unreachable) {
+          // A file in a folder where the log and its index cannot be created
+          // (a read-only folder, a full disk): a read-only connection reads it
+          // when they exist, and otherwise, as the last resort, one that takes
+          // the file as unchanging and reads the main file alone.
           close_connection();
-          if (!open_connection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, immutable_uri(path_))) {
-            found = check(db_);
-            main_file_only = true;
+          if (!open_connection(SQLITE_OPEN_READONLY)) found = check(db_);
+          if (found.verdict == Check::unreachable) {
+            close_connection();
+            if (!open_connection(SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, immutable_uri(path_))) {
+              found = check(db_);
+              main_file_only = true;
+            }
           }
         }
       }
     }
     if (found.verdict == Check::unreachable) {
-      return fall_back_to_memory("cannot read " + path_ + " (" + found.why + "); the file is left as it is");
+      return fall_back_to_memory("cannot read " + path_ + " (" + found.why + (store_files::disk_full(path_) ? "; the disk is full" : "") +
+                                 "); the file is left as it is");
     }
     if (found.verdict == Check::damaged) {
       close_connection();
@@ -320,24 +257,40 @@ void SqliteStore::open_file() {
 
   if (!db_) {
     if (auto err = open_connection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-      return fall_back_to_memory("cannot create " + path_ + " (" + *err + ")");
+      return fall_back_to_memory("cannot create " + path_ + " (" + *err + (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
   }
   // The checks passed (or the file is new): closing may checkpoint again.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
   if (!configure()) return;
   status_.mode = sqlite3_db_readonly(db_, "main") == 1 ? StoreMode::read_only : StoreMode::read_write;
+  if (status_.mode == StoreMode::read_write && !existed) {
+    // A new file's commit counter starts at a random number, so that the log
+    // of another new file never passes for this one's.
+    std::random_device rd;
+    const std::string sql = "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(rd() | 1));
+    sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  if (std::vector<std::string> r; rows(db_, "PRAGMA user_version", r) == SQLITE_OK && r.size() == 1)
+    commit_counter_ = static_cast<std::uint32_t>(std::stoll(r[0]));
+  if (status_.mode == StoreMode::read_write) open_pending_log();
+  if (!load_values()) return;
   if (status_.mode == StoreMode::read_only) {
     reported_ |= kWriteFailure;  // said here, once
-    std::string note;
-    if (main_file_only && fs::exists(path_ + "-wal", ec))
-      note = " (its log file " + path_ + "-wal cannot be used there, so its latest changes are not seen)";
-    report("settings store: " + path_ + " is read-only" + note +
-           "; settings are read from it, and changes made in this session are kept in memory and will not be saved");
+    std::string why;
+    if (store_files::disk_full(path_))
+      why = " cannot be written: the disk is full";
+    else if (main_file_only && fs::exists(path_ + "-wal", ec))
+      why = " is read-only (its log file " + path_ + "-wal cannot be used there, so its latest changes are not seen)";
+    else
+      why = " is read-only";
+    report("settings store: " + path_ + why + "; settings are read from it, and changes made in this session are kept in memory and will not be saved");
   }
+  deliver_messages();
 }
 
 std::optional<std::string> SqliteStore::open_connection(int flags, const std::string& name) {
-  const int rc = sqlite3_open_v2((name.empty() ? path_ : name).c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE, nullptr);
+  const int rc = sqlite3_open_v2((name.empty() ? path_ : name).c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE,
+                                 options_.vfs.empty() ? nullptr : options_.vfs.c_str());
   if (rc != SQLITE_OK) {
     std::string err = error_text(db_, rc);
     sqlite3_close(db_);
@@ -358,55 +311,110 @@ bool SqliteStore::configure() {
     int rc = rows(db_, "PRAGMA journal_mode = WAL", r);
     if (rc != SQLITE_OK || r.empty() || r[0] != "wal") {
       fall_back_to_memory("cannot use " + path_ + " (switching it to write-ahead logging failed: " +
-                          (rc != SQLITE_OK ? error_text(db_, rc) : "journal mode " + (r.empty() ? std::string("?") : r[0])) + ")");
+                          (rc != SQLITE_OK ? error_text(db_, rc) : "journal mode " + (r.empty() ? std::string("?") : r[0])) +
+                          (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
       return false;
     }
     const char* sync = options_.durability == Durability::full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL";
     for (const char* sql : {sync, kLogSizeLimit, kCreateTable}) {
       if (int e = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); e != SQLITE_OK) {
-        fall_back_to_memory("cannot set up " + path_ + " (" + error_text(db_, e) + ")");
+        fall_back_to_memory("cannot set up " + path_ + " (" + error_text(db_, e) + (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
         return false;
       }
     }
     if (rows(db_, "PRAGMA application_id", r) == SQLITE_OK && r.size() == 1 && r[0] == "0")
       sqlite3_exec(db_, kMarkFile, nullptr, nullptr, nullptr);
-  }
-  // Another process writing the same file (a second copy of the game) makes
-  // a write wait this long before it fails and is kept in memory.
-  sqlite3_busy_timeout(db_, 200);
-  // Checkpoints happen in checkpoint() and on the helper thread only.
-  sqlite3_wal_autocheckpoint(db_, 0);
-  sqlite3_wal_hook(db_, &SqliteStore::on_wal_commit, this);
-  if (!prepare_statements()) {
-    if (writable) {
+    // Prepared once and reused for every commit; keys are always bound,
+    // never spliced into the text.
+    if (sqlite3_prepare_v3(db_, kWrite, -1, SQLITE_PREPARE_PERSISTENT, &write_, nullptr) != SQLITE_OK) {
       fall_back_to_memory("cannot use " + path_ + " (" + error_text(db_, sqlite3_errcode(db_)) + ")");
       return false;
     }
-    // A read-only file without the table (an empty database): every key reads 0.
   }
+  // Another process writing the same file (a second copy of the game) makes
+  // a commit wait this long before it fails and is retried.
+  sqlite3_busy_timeout(db_, 200);
+  // Checkpoints happen on the store's thread only.
+  sqlite3_wal_autocheckpoint(db_, 0);
+  sqlite3_wal_hook(db_, &SqliteStore::on_wal_commit, this);
   return true;
 }
 
-bool SqliteStore::prepare_statements() {
-  // Prepared once and reused for every call; keys are always bound, never
-  // spliced into the text.
-  const unsigned keep = SQLITE_PREPARE_PERSISTENT;
-  return sqlite3_prepare_v3(db_, kRead, -1, keep, &read_, nullptr) == SQLITE_OK &&
-         sqlite3_prepare_v3(db_, kWrite, -1, keep, &write_, nullptr) == SQLITE_OK &&
-         sqlite3_prepare_v3(db_, kAll, -1, keep, &all_, nullptr) == SQLITE_OK;
+void SqliteStore::open_pending_log() {
+  if (options_.durability == Durability::full) return;  // each write waits for its commit anyway
+  sqlite3_vfs* vfs = sqlite3_vfs_find(options_.vfs.empty() ? nullptr : options_.vfs.c_str());
+  if (!vfs) return;
+  std::string err;
+  bool busy = false;
+  // Another copy of the game holding it, or a file that cannot be made: each
+  // write then waits for its commit, as durable as before, only slower.
+  pending_ = PendingLog::open(vfs, path_ + "-pending", err, busy);
+  if (!pending_) return;
+
+  std::uint32_t saved = 0;
+  if (std::vector<std::string> r;
+      rows(db_, "SELECT value FROM settings WHERE key = '~store: saved through write'", r) == SQLITE_OK && r.size() == 1)
+    saved = static_cast<std::uint32_t>(std::stoll(r[0]));
+  const auto records = pending_->read_all();
+  std::vector<PendingRecord> todo;
+  for (const auto& r : records)
+    if (after(r.seq, saved)) todo.push_back(r);
+  if (!todo.empty() && todo.front().seq != saved + 1) {
+    // The table lost commits the log had been cut back after (a power cut
+    // between them): applying the later writes alone would mix two states.
+    std::string err2;
+    const auto kept = store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {"-pending"}, {}, err2);
+    report("settings store: " + path_ + "-pending holds " + std::to_string(todo.size()) +
+           " writes that do not follow on from the database (earlier writes were lost, as in a power cut); they were not applied" +
+           (kept ? "; a copy was kept at " + *kept + "-pending" : ""));
+    todo.clear();
+  }
+  std::uint32_t through = saved;
+  if (!todo.empty()) {
+    std::map<std::string, std::int32_t, std::less<>> values;
+    for (const auto& r : todo) values[r.key] = r.value;
+    through = todo.back().seq;
+    if (commit(values, through)) status_.replayed = todo.size();
+  }
+  // Writes go on from here: after the replayed ones, or, when their commit
+  // failed, after the records still in the log, which then stays as it is.
+  last_seq_ = processed_seq_ = through;
+  if (unsaved_.empty()) pending_->restart(through + 1);
+  unsaved_count_ = unsaved_.size();
+}
+
+bool SqliteStore::load_values() {
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &st, nullptr) != SQLITE_OK) {
+    if (status_.mode == StoreMode::read_only) return true;  // a read-only file without the table: every key reads 0
+    fall_back_to_memory("cannot read " + path_ + " (" + error_text(db_, sqlite3_errcode(db_)) + ")");
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const auto* k = static_cast<const char*>(sqlite3_column_blob(st, 0));
+    std::string key(k ? k : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+    if (key != kSavedThrough) values_[std::move(key)] = static_cast<std::int32_t>(sqlite3_column_int64(st, 1));
+  }
+  sqlite3_finalize(st);
+  if (rc != SQLITE_DONE) {
+    fall_back_to_memory("cannot read " + path_ + " (" + error_text(db_, rc) + ")");
+    return false;
+  }
+  for (const auto& [k, v] : unsaved_) values_[k] = v;  // replayed writes whose commit failed
+  return true;
 }
 
 void SqliteStore::close_connection() {
-  for (sqlite3_stmt** st : {&read_, &write_, &all_}) {
-    sqlite3_finalize(*st);
-    *st = nullptr;
-  }
+  sqlite3_finalize(write_);
+  write_ = nullptr;
   if (db_) sqlite3_close_v2(db_);
   db_ = nullptr;
 }
 
 void SqliteStore::fall_back_to_memory(const std::string& why) {
   close_connection();
+  pending_.reset();
   status_.mode = StoreMode::memory_only;
   report("settings store: " + why + "; the settings of this session are kept in memory and will not be saved");
 }
@@ -416,129 +424,226 @@ void SqliteStore::report(const std::string& message) {
   eng::log_warning(message);
 }
 
-void SqliteStore::report_once(unsigned kind, const std::string& message) {
-  if (reported_ & kind) return;
-  reported_ |= kind;
-  report(message);
+void SqliteStore::deliver_messages() {
+  std::vector<std::string> m;
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    m.swap(messages_);
+  }
+  for (const auto& s : m) report(s);
 }
 
-// --- reads and writes
+// --- the game's calls
 
 std::int32_t SqliteStore::read(std::string_view key) {
-  if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
-  if (!read_) return 0;
-  sqlite3_bind_text(read_, 1, text_of(key), static_cast<int>(key.size()), SQLITE_STATIC);
-  std::int32_t value = 0;
-  const int rc = sqlite3_step(read_);
-  if (rc == SQLITE_ROW) {
-    value = static_cast<std::int32_t>(sqlite3_column_int64(read_, 0));
-    reported_ &= ~kReadFailure;
-  } else if (rc != SQLITE_DONE) {
-    report_once(kReadFailure, "settings store: cannot read \"" + std::string(key) + "\" from " + path_ + " (" + error_text(db_, rc) +
-                                  "); it reads 0 until reading works again");
-  }
-  sqlite3_reset(read_);
-  sqlite3_clear_bindings(read_);
-  return value;
-}
-
-bool SqliteStore::store_value(std::string_view key, std::int32_t value) {
-  if (!write_) return false;
-  sqlite3_bind_text(write_, 1, text_of(key), static_cast<int>(key.size()), SQLITE_STATIC);
-  sqlite3_bind_int64(write_, 2, value);
-  errno = 0;
-  const int rc = sqlite3_step(write_);  // autocommit: committed when it returns
-  const int sys = errno;
-  const bool done = rc == SQLITE_DONE;
-  if (!done && !(reported_ & kWriteFailure))
-    report_once(kWriteFailure, "settings store: cannot save to " + path_ + " (" + error_text(db_, rc, sys) +
-                                   "); changes are kept in memory for this session and saved when saving works again");
-  sqlite3_reset(write_);
-  sqlite3_clear_bindings(write_);
-  if (!done) ++status_.failed_writes;
-  return done;
+  auto it = values_.find(key);
+  return it == values_.end() ? 0 : it->second;
 }
 
 void SqliteStore::write(std::string_view key, std::int32_t value) {
-  if (store_value(key, value)) {
-    if (!unsaved_.empty()) {
-      if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
-      save_unsaved_values();
-    }
-  } else {
-    if (!write_) ++status_.failed_writes;
-    unsaved_.insert_or_assign(std::string(key), value);
-  }
-  status_.unsaved_values = unsaved_.size();
-}
-
-void SqliteStore::save_unsaved_values() {
-  const std::size_t held = unsaved_.size();
-  for (auto it = unsaved_.begin(); it != unsaved_.end();) {
-    if (!store_value(it->first, it->second)) return;
-    it = unsaved_.erase(it);
-  }
-  if (held > 0 && (reported_ & kWriteFailure)) {
-    reported_ &= ~kWriteFailure;
-    report("settings store: saving to " + path_ + " works again; " + std::to_string(held) + " values kept in memory were saved");
-  }
-}
-
-std::map<std::string, std::int32_t> SqliteStore::snapshot() {
-  std::map<std::string, std::int32_t> all;
-  if (all_) {
-    int rc;
-    while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-      const auto* k = static_cast<const char*>(sqlite3_column_blob(all_, 0));
-      const int n = sqlite3_column_bytes(all_, 0);
-      all[std::string(k ? k : "", static_cast<std::size_t>(n))] = static_cast<std::int32_t>(sqlite3_column_int64(all_, 1));
-    }
-    if (rc != SQLITE_DONE)
-      report_once(kReadFailure, "settings store: cannot list the settings in " + path_ + " (" + error_text(db_, rc) + ")");
-    sqlite3_reset(all_);
-  }
-  for (const auto& [k, v] : unsaved_) all[k] = v;
-  return all;
-}
-
-// --- checkpoints
-
-void SqliteStore::checkpoint() {
-  if (!db_ || status_.mode != StoreMode::read_write) return;
-  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  if (rc == SQLITE_OK || (rc & 0xff) == SQLITE_BUSY) {  // busy: the helper thread is at it
-    reported_ &= ~kCheckpointFailure;
+  values_.insert_or_assign(std::string(key), value);
+  if (!thread_.joinable()) {
+    in_memory_.emplace(key);
+    status_.unsaved_values = in_memory_.size();
+    ++status_.failed_writes;
     return;
   }
-  report_once(kCheckpointFailure, "settings store: the checkpoint of " + path_ + " failed (" + error_text(db_, rc) +
-                                      "); saved settings stay in its log file");
+  std::uint32_t seq;
+  bool logged;
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    seq = ++last_seq_;
+    logged = pending_ && pending_->append(seq, std::string(key), value);
+    queue_.push_back({seq, std::string(key), value});
+  }
+  wake_.notify_one();
+  if (!logged) {
+    // Not in the pending log: it is saved only once committed.
+    std::unique_lock<std::mutex> l(mutex_);
+    done_.wait(l, [&] { return !after(seq, processed_seq_); });
+  }
+  deliver_messages();
 }
 
-int SqliteStore::on_wal_commit(void* self, sqlite3* db, const char*, int pages) {
-  auto* store = static_cast<SqliteStore*>(self);
-  const SqliteStoreOptions& o = store->options_;
-  store->status_.log_pages = pages;
-  if (store->checkpointer_) store->checkpointer_->note_write();
-  if (pages >= o.forced_checkpoint_pages) {
-    // Writes come faster than the helper's checkpoints finish, so the log
-    // never gets to restart: this write pays for one checkpoint itself, with
-    // the helper held off until the log has restarted (its locks would keep
-    // the next write from restarting it).
-    if (store->checkpointer_) store->checkpointer_->hold();
-    sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    ++store->status_.forced_checkpoints;
-  } else if (pages >= o.background_checkpoint_pages) {
-    // One request per `background_checkpoint_pages` of growth: a burst of
-    // writes gets a checkpoint now and then, not one after every commit.
-    if (pages >= store->next_request_pages_) {
-      if (!store->checkpointer_) store->checkpointer_ = std::make_unique<Checkpointer>(store->path_);
-      store->checkpointer_->request();
-      store->next_request_pages_ = pages + o.background_checkpoint_pages;
-    }
-  } else {
-    store->next_request_pages_ = 0;  // the log has restarted
-    if (store->checkpointer_ && store->checkpointer_->held()) store->checkpointer_->release();
+std::map<std::string, std::int32_t> SqliteStore::snapshot() { return {values_.begin(), values_.end()}; }
+
+void SqliteStore::checkpoint() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    checkpoint_due_ = true;
   }
+  wake_.notify_one();
+  deliver_messages();
+}
+
+void SqliteStore::settle() {
+  if (thread_.joinable()) {
+    std::unique_lock<std::mutex> l(mutex_);
+    done_.wait(l, [&] { return queue_.empty() && !busy_ && !checkpoint_due_ && processed_seq_ == last_seq_; });
+  }
+  deliver_messages();
+}
+
+const StoreStatus& SqliteStore::status() {
+  deliver_messages();
+  if (thread_.joinable()) {
+    std::lock_guard<std::mutex> l(mutex_);
+    status_.unsaved_values = unsaved_count_;
+    status_.failed_writes = failed_writes_;
+    status_.log_pages = log_pages_;
+    status_.checkpoints = checkpoints_;
+  }
+  status_.queued = thread_.joinable() && pending_ != nullptr;
+  return status_;
+}
+
+// --- the store's thread
+
+void SqliteStore::run() {
+  std::unique_lock<std::mutex> l(mutex_);
+  for (;;) {
+    const auto ready = [&] { return stop_ || !queue_.empty() || checkpoint_due_; };
+    // Values whose commit failed are tried again with the next write, and
+    // every second meanwhile.
+    if (unsaved_.empty())
+      wake_.wait(l, ready);
+    else
+      wake_.wait_for(l, std::chrono::seconds(1), ready);
+    busy_ = true;
+    std::vector<PendingRecord> batch;
+    batch.swap(queue_);
+    const std::uint32_t through = last_seq_;
+    const bool asked = std::exchange(checkpoint_due_, false);
+    const bool stopping = stop_;
+    l.unlock();
+
+    bool ok = true;
+    if (!batch.empty() || !unsaved_.empty()) {
+      auto values = unsaved_;
+      for (const auto& r : batch) values.insert_or_assign(r.key, r.value);
+      ok = commit(values, through);
+      // A log that cannot grow (a full disk): after a checkpoint the next
+      // commit starts it over from its beginning.
+      if (!ok) {
+        checkpoint_now();
+        ok = commit(values, through);
+      }
+      if (!ok) {
+        std::lock_guard<std::mutex> g(mutex_);
+        failed_writes_ += batch.size();
+      }
+    }
+    int pages;
+    {
+      std::lock_guard<std::mutex> g(mutex_);
+      pages = log_pages_;
+    }
+    if (asked || pages >= options_.checkpoint_pages) checkpoint_now();
+
+    l.lock();
+    processed_seq_ = through;
+    // Everything written is in the table: the pending log starts over.
+    if (ok && queue_.empty() && pending_ && !batch.empty()) pending_->restart(through + 1);
+    unsaved_count_ = unsaved_.size();
+    busy_ = false;
+    done_.notify_all();
+    if (stopping && queue_.empty()) break;
+  }
+  l.unlock();
+  finish();
+}
+
+bool SqliteStore::commit(const std::map<std::string, std::int32_t, std::less<>>& values, std::uint32_t through) {
+  errno = 0;
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  auto put = [&](std::string_view key, std::int32_t value) {
+    sqlite3_bind_text(write_, 1, text_of(key), static_cast<int>(key.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(write_, 2, value);
+    const int r = sqlite3_step(write_);
+    sqlite3_reset(write_);
+    sqlite3_clear_bindings(write_);
+    return r == SQLITE_DONE ? SQLITE_OK : r;
+  };
+  for (auto it = values.begin(); rc == SQLITE_OK && it != values.end(); ++it) rc = put(it->first, it->second);
+  if (rc == SQLITE_OK) rc = put(kSavedThrough, static_cast<std::int32_t>(through));
+  if (rc == SQLITE_OK) {
+    const std::string sql = "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(commit_counter_ + 1));
+    rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  const int sys = errno;
+  if (rc != SQLITE_OK) {
+    const std::string why = error_text(db_, rc, sys) + (store_files::disk_full(path_) ? "; the disk is full" : "");
+    if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    for (const auto& [k, v] : values) unsaved_.insert_or_assign(k, v);
+    last_failure_ = why;
+    post_once(kWriteFailure, "settings store: cannot save to " + path_ + " (" + why +
+                                 "); changes are kept in memory for this session and saved when saving works again");
+    return false;
+  }
+  ++commit_counter_;
+  if ((reported_ & kWriteFailure) && !unsaved_.empty()) {
+    reported_ &= ~kWriteFailure;
+    post("settings store: saving to " + path_ + " works again; " + std::to_string(unsaved_.size()) + " values kept in memory were saved");
+  }
+  unsaved_.clear();
+  return true;
+}
+
+void SqliteStore::checkpoint_now() {
+  const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  if (rc == SQLITE_OK) {
+    reported_ &= ~kCheckpointFailure;
+    std::lock_guard<std::mutex> l(mutex_);
+    ++checkpoints_;
+    return;
+  }
+  if ((rc & 0xff) == SQLITE_BUSY) return;  // another copy of the game is at it
+  post_once(kCheckpointFailure, "settings store: the checkpoint of " + path_ + " failed (" + error_text(db_, rc) +
+                                    (store_files::disk_full(path_) ? "; the disk is full" : "") + "); saved settings stay in its log file");
+}
+
+void SqliteStore::finish() {
+  // Values whose commit failed get one last try.
+  if (!unsaved_.empty()) {
+    checkpoint_now();
+    std::uint32_t through;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      through = processed_seq_;
+    }
+    const auto values = unsaved_;
+    commit(values, through);
+  }
+  if (!unsaved_.empty()) {
+    const bool in_log = pending_ && !pending_->broken();
+    post("settings store: " + std::to_string(unsaved_.size()) + " settings could not be saved to " + path_ + " (" + last_failure_ + "): " +
+         key_list(unsaved_) +
+         (in_log ? "; they are kept in " + path_ + "-pending and will be saved when the game next starts" : "; they are lost"));
+  }
+  // The last connection to close checkpoints and removes the log.
+  close_connection();
+  if (unsaved_.empty() && pending_) pending_->remove();
+  std::lock_guard<std::mutex> l(mutex_);
+  unsaved_count_ = unsaved_.size();
+}
+
+void SqliteStore::post(const std::string& message) {
+  std::lock_guard<std::mutex> l(mutex_);
+  messages_.push_back(message);
+}
+
+void SqliteStore::post_once(unsigned kind, const std::string& message) {
+  if (reported_ & kind) return;
+  reported_ |= kind;
+  post(message);
+}
+
+int SqliteStore::on_wal_commit(void* self, sqlite3*, const char*, int pages) {
+  auto* store = static_cast<SqliteStore*>(self);
+  std::lock_guard<std::mutex> l(store->mutex_);
+  store->log_pages_ = pages;
   return SQLITE_OK;
 }
 

@@ -2,60 +2,66 @@
 // SqliteStore: the settings store on disk, one SQLite 3 database holding one
 // table `settings (key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID`.
 //
-// Durability. Every write is its own transaction, committed before write()
-// returns. The file is in WAL mode with synchronous=NORMAL by default: a
-// commit appends to the write-ahead log and returns without fsync. A write
-// that has returned is in the kernel's page cache, so it survives the game
-// being killed (a crash, SIGKILL, the system ending it); what NORMAL gives
-// up is the last commits before a power loss or kernel crash (the database
-// itself stays consistent, it just falls back to an earlier state). FULL adds
-// an fsync of the log to every commit: 0.2 ms on average where we measured,
-// but with worst cases of 17 ms and more, past the 1 ms a write may take in a
-// frame (docs/settings-store.md has the numbers). Durability::full is there
-// for callers that prefer power-loss safety over smooth frames.
+// The game's thread never waits for SQLite. The store keeps every value in
+// memory, so a read is a map lookup and sees the latest write at once. A
+// write updates that map, appends one record to the pending log beside the
+// database (pending_log.h: a write into the kernel's page cache, which
+// survives the game being killed from then on) and returns. The store's own
+// thread commits the values to SQLite, a batch per transaction, and runs
+// every checkpoint; then it starts the pending log over. Opening replays a
+// pending log that a killed session left behind.
 //
-// Checkpoints. SQLite's automatic checkpoint is off: it would run inside
-// whichever write crosses 1000 log pages and stall that frame for the time of
-// two fsyncs. checkpoint() runs it on demand; the runtime calls it at scene
-// changes and at exit. So that the log cannot grow without bound in a long
-// session without a scene change, a write that leaves more than
-// `background_checkpoint_pages` pages in the log wakes a helper thread, which
-// checkpoints through its own connection as soon as the writes pause for a
-// few milliseconds (the game writes a handful of keys in one handler, then
-// none for frames). A passive checkpoint never blocks the writer, so the
-// frame is not stalled; the next write after it restarts the log from its
-// beginning. The thread starts only when first needed. A program that writes
-// without pause keeps the log from restarting; at `forced_checkpoint_pages`
-// its write runs the checkpoint itself, holding the helper off until the
-// log has restarted: the one case where a write waits for a checkpoint.
+// Durability. The database is in WAL mode with synchronous=NORMAL: a commit
+// goes into the log without fsync, and a checkpoint syncs the log and the
+// database. A write that has returned survives a crash or SIGKILL; what
+// NORMAL gives up is the last writes before a power loss or kernel crash
+// (the database stays consistent and comes back at an earlier state).
+// Durability::full syncs every commit and makes each write wait for it; the
+// same happens when the pending log cannot be used (another copy of the game
+// holds it, or it cannot be written): a write then returns once committed.
+//
+// Checkpoints. SQLite's automatic checkpoint is off. The store's thread
+// checkpoints when asked (checkpoint(), at scene changes: it only asks), when
+// the log holds `checkpoint_pages` pages, before it retries a failed commit
+// and at exit. Nothing of it runs on the game's thread.
 //
 // Failures never throw into the game. They are reported to the diagnostic
 // log (and so to stderr) with the file's path, and the store goes on:
-//   - A damaged file (not a database, truncated, failing the quick check,
+//   - A path that names no regular file (a device, a FIFO, a folder) is never
+//     opened, checked or moved: the session runs in memory.
+//   - A file that cannot be read (permissions) is left where it is: the
+//     session runs in memory.
+//   - A damaged file (not a database, truncated, failing the integrity check,
 //     another schema, values that are not 32-bit integers) is moved aside
-//     together with its -wal, -shm and -journal files, under a new name such
-//     as settings.db.corrupt-20261222-231500 (UTC; "-2", "-3"... when taken),
-//     and a fresh store starts in its place. Nothing is ever deleted, and the
-//     check writes nothing into the file or its log; only the -shm index,
-//     which holds no data, may be rebuilt by SQLite while it reads the log.
-//   - A location that cannot be written (read-only folder or file, a path
-//     through a regular file, a full disk): reads come from what the file
-//     holds, and writes that fail are kept in memory for the rest of the
-//     session, so the game sees its own writes. The first failure is
-//     reported; later ones are only counted until writes succeed again, when
-//     the values kept in memory are written out.
+//     together with its -wal, -shm, -journal and -pending files, under a new
+//     name such as settings.db.corrupt-20261222-231500 (UTC; "-2", "-3"...
+//     when taken), and a fresh store starts in its place. Nothing is ever
+//     deleted, and the check writes nothing into the file or its log.
+//   - A damaged log (commits past a damaged frame, which SQLite drops) is
+//     copied aside with the database before anything checkpoints it; a log
+//     that belongs to another database is moved aside (with a copy of the
+//     database) and not applied. See wal_check.h.
+//   - A location that cannot be written (read-only folder or file, a full
+//     disk): reads come from what the file holds, and writes are kept in
+//     memory. A commit that fails while playing is retried (after a
+//     checkpoint, and with every later write); values still unsaved at exit
+//     get one last try and are then named in a message.
 //
-// All calls come from the game's main thread; the helper thread touches only
-// its own connection.
+// All calls come from one thread (the game's).
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "engine/store/pending_log.h"
 #include "engine/store/settings_store.h"
 
 struct sqlite3;
@@ -67,20 +73,20 @@ namespace eng {
 
 enum class Durability {
   normal,  // WAL, synchronous=NORMAL: survives a killed process (default)
-  full,    // WAL, synchronous=FULL: also survives power loss; fsync per write
+  full,    // WAL, synchronous=FULL: also survives power loss; each write waits for its fsync
 };
 
 struct SqliteStoreOptions {
   Durability durability = Durability::normal;
-  // Log pages (4 KiB each) after which a write asks the helper thread for a
-  // checkpoint: about 4 MiB of log at the default.
-  int background_checkpoint_pages = 1000;
-  // Log pages after which the write itself checkpoints: reached only when
-  // writes follow each other faster than a checkpoint takes (no frame of the
-  // game writes like that), so the log stays under about 64 MiB regardless.
-  int forced_checkpoint_pages = 16384;
+  // Log pages (4 KiB each) after which the store's thread checkpoints: the
+  // log stays near 256 KiB at the default, so even a nearly full disk has
+  // room for it.
+  int checkpoint_pages = 64;
   // The clock that names moved-aside files; unset uses the current time.
   std::optional<std::time_t> now;
+  // The SQLite VFS for every file of the store; empty is SQLite's default.
+  // Tests pass one that fails chosen calls or drops unsynced writes.
+  std::string vfs;
 };
 
 // --- what opening found
@@ -94,12 +100,14 @@ enum class StoreMode {
 struct StoreStatus {
   std::string path;
   StoreMode mode = StoreMode::memory_only;
-  std::string moved_aside_to;        // the new name of a damaged file, if one was moved aside
+  bool queued = false;               // writes return before their commit (the pending log is in use)
+  std::string moved_aside_to;        // the new name of a damaged file (or the copy of a damaged or foreign log)
   std::vector<std::string> reports;  // every message this store wrote to the log
-  std::size_t unsaved_values = 0;    // values held in memory because their writes failed
-  std::size_t failed_writes = 0;     // writes that did not reach the file
-  int log_pages = 0;                 // pages in the write-ahead log after the last write
-  int forced_checkpoints = 0;        // checkpoints a write had to run itself
+  std::size_t unsaved_values = 0;    // values whose commit failed, held in memory
+  std::size_t failed_writes = 0;     // writes whose commit failed
+  std::size_t replayed = 0;          // writes of a killed session committed from the pending log at open
+  int log_pages = 0;                 // pages in the write-ahead log after the last commit
+  int checkpoints = 0;               // checkpoints the store's thread ran
 };
 
 // --- the store
@@ -116,41 +124,65 @@ class SqliteStore final : public SettingsStore {
 
   std::int32_t read(std::string_view key) override;
   void write(std::string_view key, std::int32_t value) override;
-  void checkpoint() override;  // a passive checkpoint; takes milliseconds
+  // Asks the store's thread for a checkpoint and returns at once.
+  void checkpoint() override;
   std::map<std::string, std::int32_t> snapshot() override;
 
-  const StoreStatus& status() const { return status_; }
+  // Waits until every write made so far has been committed or has failed,
+  // and a checkpoint asked for has run (tests and tools; the game never needs it).
+  void settle();
+  const StoreStatus& status();
 
  private:
-  class Checkpointer;
-
   SqliteStore(std::string path, const SqliteStoreOptions& options);
   void open_file();
-  // Opens path_ (or the URI `name`); returns the error, if any.
   std::optional<std::string> open_connection(int flags, const std::string& name = {});
   bool configure();
-  bool prepare_statements();
+  void open_pending_log();
+  bool load_values();
   void close_connection();
   void fall_back_to_memory(const std::string& why);
   void report(const std::string& message);
-  // Reports a failure of one kind only until that kind succeeds again.
-  void report_once(unsigned kind, const std::string& message);
-  bool store_value(std::string_view key, std::int32_t value);
-  void save_unsaved_values();
+  void deliver_messages();
+
+  // On the store's thread (and at open, before it starts).
+  void run();
+  bool commit(const std::map<std::string, std::int32_t, std::less<>>& values, std::uint32_t through);
+  void checkpoint_now();
+  void finish();
+  void post(const std::string& message);  // a message for the game's thread to report
+  void post_once(unsigned kind, const std::string& message);
   static int on_wal_commit(void* self, sqlite3* db, const char* name, int pages);
 
   std::string path_;
   SqliteStoreOptions options_;
   StoreStatus status_;
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* read_ = nullptr;
+  sqlite3* db_ = nullptr;  // the store's thread's once it runs
   sqlite3_stmt* write_ = nullptr;
-  sqlite3_stmt* all_ = nullptr;
-  // Values whose writes failed, newest first in line for reads.
-  std::map<std::string, std::int32_t, std::less<>> unsaved_;
-  unsigned reported_ = 0;  // kinds of failure already reported
-  int next_request_pages_ = 0;  // log pages at which to ask the helper again
-  std::unique_ptr<Checkpointer> checkpointer_;
+  std::map<std::string, std::int32_t, std::less<>> values_;  // every value, as the game sees it
+  std::set<std::string, std::less<>> in_memory_;  // keys written with no file to save them to
+
+  // Shared with the store's thread, under mutex_.
+  std::mutex mutex_;
+  std::condition_variable wake_;  // the thread has something to do
+  std::condition_variable done_;  // the thread finished a round
+  std::unique_ptr<PendingLog> pending_;
+  std::vector<PendingRecord> queue_;  // written, not yet taken by the thread
+  std::uint32_t last_seq_ = 0;        // seq of the latest write
+  std::uint32_t processed_seq_ = 0;   // every write up to this one committed or failed
+  bool checkpoint_due_ = false;
+  bool busy_ = false;  // the thread is in a round
+  bool stop_ = false;
+  std::vector<std::string> messages_;
+  std::size_t unsaved_count_ = 0, failed_writes_ = 0;
+  int log_pages_ = 0, checkpoints_ = 0;  // written by the store's thread in on_wal_commit and checkpoint_now
+
+  // The store's thread's own.
+  std::map<std::string, std::int32_t, std::less<>> unsaved_;  // values whose commit failed
+  std::string last_failure_;
+  unsigned reported_ = 0;          // kinds of failure already reported
+  std::uint32_t commit_counter_ = 0;  // the database's user_version
+  std::thread thread_;
 };
 
 }  // namespace eng

@@ -61,15 +61,23 @@ TEST_F(ContractTest, EverythingSurvivesReopeningAndSitsInOneTable) {
   EXPECT_EQ(integrity(file), std::vector<std::string>{"ok"});
 }
 
-TEST_F(ContractTest, AWriteIsCommittedBeforeItReturns) {
-  // A second connection sees each write at once, while the store stays open:
-  // nothing waits in a transaction or a buffer of the store's own.
+TEST_F(ContractTest, AWriteReachesTheDatabaseWithoutTheGameWaiting) {
+  // The write returns once its record is in the pending log; the store's
+  // thread commits it, and a second connection sees it once the store has
+  // settled. Reads see it at once.
   const std::string file = path("settings.db");
   auto store = SqliteStore::open(file);
+  EXPECT_TRUE(store->status().queued);
   for (std::int32_t v : {5, 6, -7}) {
     store->write("Cash", v);
+    EXPECT_EQ(store->read("Cash"), v);
+    store->settle();
     EXPECT_EQ(query(file, "SELECT value FROM settings WHERE key = 'Cash'"), std::vector<std::string>{std::to_string(v)});
   }
+  EXPECT_TRUE(fs::exists(file + "-pending"));
+  store.reset();
+  EXPECT_FALSE(fs::exists(file + "-pending")) << "a clean exit leaves no pending log";
+  EXPECT_FALSE(fs::exists(file + "-wal")) << "a clean exit checkpoints and removes the log";
 }
 
 TEST_F(ContractTest, CheckpointCopiesTheLogIntoTheDatabase) {
@@ -80,39 +88,22 @@ TEST_F(ContractTest, CheckpointCopiesTheLogIntoTheDatabase) {
   };
   auto store = SqliteStore::open(file);
   store->write("Cash", 41);
-  store->checkpoint();
+  store->checkpoint();  // asks the store's thread and returns
+  store->settle();
   store->write("Cash", 42);  // no automatic checkpoint copies this one
+  store->settle();
   EXPECT_EQ(cash_in_main_file(), std::vector<std::string>{"41"});
   store->checkpoint();
+  store->settle();
   EXPECT_EQ(cash_in_main_file(), std::vector<std::string>{"42"});
 }
 
 TEST_F(ContractTest, TheLogStaysBoundedWithoutSceneChanges) {
+  // Writes without pause and no scene change: the store's thread checkpoints
+  // whenever the log reaches its limit, and its next commit starts the log over.
   const std::string file = path("settings.db");
-  {
-    // At a game's pace (writes some milliseconds apart) the helper thread's
-    // checkpoint finishes and the next write restarts the log. The forced
-    // limit is out of reach here, so only the helper can restart it, however
-    // slowly a loaded machine schedules that thread.
-    eng::SqliteStoreOptions opts;
-    opts.background_checkpoint_pages = 50;
-    opts.forced_checkpoint_pages = 1000000;
-    auto store = SqliteStore::open(file, opts);
-    for (int i = 0; i < 60; ++i) store->write("Cash", i);
-    EXPECT_GE(store->status().log_pages, 50);
-    bool restarted = false;
-    for (int tries = 0; tries < 1000 && !restarted; ++tries) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      store->write("Cash", 1000 + tries);
-      restarted = store->status().log_pages < 10;
-    }
-    EXPECT_TRUE(restarted) << "the log still holds " << store->status().log_pages << " pages";
-    EXPECT_EQ(store->status().forced_checkpoints, 0);
-  }
-  // Writes without pause: the forced checkpoint keeps the log near its limit.
   eng::SqliteStoreOptions opts;
-  opts.background_checkpoint_pages = 50;
-  opts.forced_checkpoint_pages = 200;
+  opts.checkpoint_pages = 50;
   auto store = SqliteStore::open(file, opts);
   std::uintmax_t largest = 0;
   for (int i = 0; i < 20000; ++i) {
@@ -120,9 +111,11 @@ TEST_F(ContractTest, TheLogStaysBoundedWithoutSceneChanges) {
     std::error_code ec;
     largest = std::max(largest, fs::file_size(file + "-wal", ec));
   }
-  EXPECT_LT(largest, 3 * 200u * 4200u);
-  EXPECT_GT(store->status().forced_checkpoints, 0);
+  store->settle();
+  EXPECT_LT(largest, 3 * 50u * 4200u);
+  EXPECT_GT(store->status().checkpoints, 0);
   EXPECT_EQ(store->read("key 39"), 19999);
+  EXPECT_EQ(query(file, "SELECT value FROM settings WHERE key = 'key 39'"), std::vector<std::string>{"19999"});
   EXPECT_TRUE(store->status().reports.empty());
 }
 

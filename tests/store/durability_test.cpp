@@ -125,7 +125,9 @@ struct Outcome {
   std::string example;
 };
 
-Outcome kill_rounds(const StoreMaker& make, const std::string& file, int rounds, unsigned seed) {
+// Runs `rounds` rounds, or stops after the first that shows a loss when
+// `until_loss` is set.
+Outcome kill_rounds(const StoreMaker& make, const std::string& file, int rounds, unsigned seed, bool until_loss = false) {
   std::mt19937 rng(seed);
   std::map<std::string, std::int32_t> reported;
   std::int32_t next = 1;
@@ -137,6 +139,7 @@ Outcome kill_rounds(const StoreMaker& make, const std::string& file, int rounds,
     if (r.lost > 0) {
       ++o.rounds_with_loss;
       if (o.example.empty()) o.example = "round " + std::to_string(round) + ": " + r.example;
+      if (until_loss) break;
     }
   }
   return o;
@@ -164,10 +167,11 @@ TEST_F(DurabilityTest, HarnessCatchesAStoreThatRewritesAPlainFileInPlace) {
     return std::make_unique<RewriteInPlaceStore>(f);
   };
   // Whether one kill lands inside a rewrite is a matter of timing (a slower
-  // build, such as the sanitizer one, lands fewer there), so this runs
-  // enough rounds that a harness able to see the loss cannot miss it in all.
-  const Outcome o = kill_rounds(naive, path("settings.txt"), 36, 20261222);
-  EXPECT_GT(o.reported, 1000u);
+  // build, such as the sanitizer one, lands fewer there), so up to 36 rounds
+  // run, enough that a harness able to see the loss cannot miss it in all;
+  // the first round that shows one ends the test.
+  const Outcome o = kill_rounds(naive, path("settings.txt"), 36, 20261222, true);
+  EXPECT_GT(o.reported, 0u);
   EXPECT_GT(o.lost, 0u) << "the harness did not see the plain file lose reported values";
   EXPECT_GE(o.rounds_with_loss, 1) << "no round of 36 saw a loss";
 }

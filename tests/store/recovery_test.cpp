@@ -162,6 +162,7 @@ TEST_F(RecoveryTest, EmptyFileIsAnEmptyStore) {
   EXPECT_EQ(store->status().mode, StoreMode::read_write);
   EXPECT_TRUE(store->status().moved_aside_to.empty());
   store->write("Cash", 3);
+  store.reset();
   EXPECT_EQ(SqliteStore::open(file)->read("Cash"), 3);
 }
 
@@ -267,9 +268,12 @@ TEST_F(RecoveryTest, FullDiskKeepsWritesInMemoryAndSavesThemWhenSpaceReturns) {
     rlimit low{64 * 1024, RLIM_INFINITY};
     getrlimit(RLIMIT_FSIZE, &low);
     const rlimit saved = low;
-    low.rlim_cur = 64 * 1024;
+    // Below the size of one log frame: no commit fits, however the log is
+    // checkpointed and started over.
+    low.rlim_cur = 4096;
     if (setrlimit(RLIMIT_FSIZE, &low) != 0) return "setrlimit failed";
     for (int i = 0; i < 400; ++i) store->write("key " + std::to_string(i % 40), i);
+    store->settle();
     std::string out;
     if (store->status().failed_writes == 0) out += "no write failed under the limit; ";
     for (int k = 0; k < 40; ++k)
@@ -278,6 +282,7 @@ TEST_F(RecoveryTest, FullDiskKeepsWritesInMemoryAndSavesThemWhenSpaceReturns) {
     // Space comes back: the next write saves everything held in memory.
     setrlimit(RLIMIT_FSIZE, &saved);
     store->write("Cash", 77);
+    store->settle();
     if (store->status().unsaved_values != 0) out += "values still unsaved after space returned; ";
     if (logged("values kept in memory were saved") != 1) out += "the recovery was not reported; ";
     // SQLite says "disk is full" for a short write, and gives the system's

@@ -1,0 +1,78 @@
+#pragma once
+// PendingLog: the file beside the settings database ("settings.db-pending")
+// that holds writes the game has made but the store's thread has not yet
+// committed. The game's write appends one small record (a write into the
+// kernel's page cache, a few microseconds) and returns: the value survives
+// the game being killed from then on. The store's thread commits the values
+// to SQLite and, once everything appended is committed, starts the log over.
+//
+// Layout, little-endian:
+//   header (24 bytes): "PrkPend1", generation u32, first seq u32,
+//                      reserved u32, checksum u32 of the 20 bytes before it
+//   record: seq u32, value i32, key length u32, key bytes,
+//           checksum u32 (of the generation and the record's bytes)
+// Records of one generation have consecutive seq numbers from `first seq`.
+// Reading stops at the first record that does not continue that chain, so
+// records left over from an earlier generation, or a record torn by a kill,
+// are never taken for writes.
+//
+// All I/O goes through a SQLite VFS, the same one the database uses, so a
+// test VFS that fails calls or drops unsynced writes covers this file too.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sqlite3_vfs;
+struct sqlite3_file;
+
+namespace eng {
+
+struct PendingRecord {
+  std::uint32_t seq = 0;
+  std::string key;
+  std::int32_t value = 0;
+};
+
+class PendingLog {
+ public:
+  ~PendingLog();
+  PendingLog(const PendingLog&) = delete;
+  PendingLog& operator=(const PendingLog&) = delete;
+
+  // Opens (creating) `path` through `vfs` and takes a lock on it that only
+  // one store at a time holds. Returns nullptr with `error_out` set when the
+  // file cannot be opened, or with `busy_out` set when another store (a
+  // second copy of the game) holds it.
+  static std::unique_ptr<PendingLog> open(sqlite3_vfs* vfs, const std::string& path, std::string& error_out, bool& busy_out);
+
+  // The records of the current generation, in order.
+  std::vector<PendingRecord> read_all();
+  // Starts a new generation whose first record will carry `first_seq`
+  // (earlier records are no longer read). False when the write fails.
+  bool restart(std::uint32_t first_seq);
+  // Appends one record; false when the write fails (the file is then left
+  // so that the record does not read back).
+  bool append(std::uint32_t seq, const std::string& key, std::int32_t value);
+  std::int64_t size() const { return end_; }
+  // An append failed since the last restart(): records after it are not in the file.
+  bool broken() const { return broken_; }
+  // Closes and deletes the file (nothing in it is needed any more).
+  void remove();
+
+ private:
+  PendingLog() = default;
+  bool write_at(const std::string& bytes, std::int64_t offset);
+
+  sqlite3_vfs* vfs_ = nullptr;
+  sqlite3_file* file_ = nullptr;
+  int lock_fd_ = -1;
+  std::string path_;
+  std::uint32_t generation_ = 0;
+  std::uint32_t next_seq_ = 0;
+  std::int64_t end_ = 0;
+  bool broken_ = false;  // an append failed: nothing more chains on until restart()
+};
+
+}  // namespace eng
