@@ -101,6 +101,8 @@ int run(int argc, char** argv, const RunOptions& ro) {
     return app.exit(e);
   }
   if (verbose) eng::Log::instance().set_echo(eng::Log::Echo::All);
+  if (auto bad = settings_path ? eng::settings_path_problem(*settings_path) : std::nullopt)
+    return std::fprintf(stderr, "parking: %s\n", bad->c_str()), 2;
 
   std::unique_ptr<scenario::Recorder> recorder;
   if (record_file) {

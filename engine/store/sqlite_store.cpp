@@ -96,7 +96,9 @@ bool is_damage(int rc) {
     case SQLITE_FORMAT:
       return true;
     case SQLITE_IOERR:
-      return rc == SQLITE_IOERR_READ || rc == SQLITE_IOERR_SHORT_READ;
+      // A file shorter than its pages say. A failed read (EIO) may pass and
+      // says nothing about the content: the file is left where it is.
+      return rc == SQLITE_IOERR_SHORT_READ;
     default:
       return false;
   }

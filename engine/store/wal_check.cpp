@@ -94,6 +94,7 @@ WalFinding inspect_wal(const std::string& db_path) {
   std::uint32_t group_highest = 0;      // the highest page it writes
   std::vector<std::uint32_t> counters;  // the commit counter in each copy of page 1
   std::string jump;
+  bool intact_after_damage = false;
   for (std::size_t at = 32; at + frame_size <= wal->size(); at += frame_size) {
     const unsigned char* fr = w + at;
     if (std::memcmp(fr + 8, w + 16, 8) != 0) break;  // another generation's leftovers: the log ends here
@@ -118,10 +119,15 @@ WalFinding inspect_wal(const std::string& db_path) {
       continue;
     }
     chain = false;
-    if (intact && commit_size != 0) ++f.lost_commits;
+    if (commit_size != 0) {
+      ++f.lost_commits;
+      intact_after_damage = intact_after_damage || intact;
+    }
   }
 
-  if (f.lost_commits > 0) {
+  // A commit frame that checks out after the damage shows commits were
+  // there; a torn last commit alone (a write that never returned) is not damage.
+  if (intact_after_damage) {
     f.kind = WalFinding::damaged;
     f.why = f.applied_commits == 0 && add({}, w, 24, big_endian) != header_sum
                 ? "its header fails its checksum, so none of its " + std::to_string(f.lost_commits) + " commits can be applied"

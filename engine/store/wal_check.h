@@ -23,7 +23,7 @@ struct WalFinding {
   } kind = none;
   std::string why;        // for damaged and foreign: what was found
   int applied_commits = 0;  // commits SQLite applies
-  int lost_commits = 0;     // commits past the damage (damaged only)
+  int lost_commits = 0;     // commits at or past the damage, which SQLite drops
 };
 
 WalFinding inspect_wal(const std::string& db_path);
