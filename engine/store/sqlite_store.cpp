@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -119,6 +120,14 @@ Check check(sqlite3* db) {
   if (int rc = rows(db, "PRAGMA integrity_check", r); rc != SQLITE_OK) {
     if (is_damage(rc)) return {Check::damaged, "it fails the integrity check: " + error_text(db, rc)};
     return {Check::unreachable, error_text(db, rc)};
+  }
+  // A page that could not be read is reported in the check's text, with the
+  // error's code: a failed read is no proof of damage.
+  for (const auto& line : r) {
+    const auto at = line.find("error code=");
+    if (at == std::string::npos) continue;
+    const int code = std::atoi(line.c_str() + at + 11);
+    if (!is_damage(code)) return {Check::unreachable, sqlite3_errstr(code) + std::string(" while checking it")};
   }
   if (r.size() != 1 || r[0] != "ok")
     return {Check::damaged, "it fails the integrity check: " + (r.empty() ? std::string("no answer") : r[0])};
