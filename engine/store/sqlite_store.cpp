@@ -108,6 +108,7 @@ bool is_damage(int rc) {
 struct Check {
   enum { sound, damaged, unreachable } verdict = sound;
   std::string why;
+  bool read_failed = false;  // unreachable because a read failed (EIO), not for want of access
 };
 
 // Checks an open database: the full integrity check of its pages (it also
@@ -119,7 +120,7 @@ Check check(sqlite3* db) {
   std::vector<std::string> r;
   if (int rc = rows(db, "PRAGMA integrity_check", r); rc != SQLITE_OK) {
     if (is_damage(rc)) return {Check::damaged, "it fails the integrity check: " + error_text(db, rc)};
-    return {Check::unreachable, error_text(db, rc)};
+    return {Check::unreachable, error_text(db, rc), rc == SQLITE_IOERR_READ};
   }
   // A page that could not be read is reported in the check's text, with the
   // error's code: a failed read is no proof of damage.
@@ -127,7 +128,7 @@ Check check(sqlite3* db) {
     const auto at = line.find("error code=");
     if (at == std::string::npos) continue;
     const int code = std::atoi(line.c_str() + at + 11);
-    if (!is_damage(code)) return {Check::unreachable, sqlite3_errstr(code) + std::string(" while checking it")};
+    if (!is_damage(code)) return {Check::unreachable, sqlite3_errstr(code) + std::string(" while checking it"), code == SQLITE_IOERR_READ};
   }
   if (r.size() != 1 || r[0] != "ok")
     return {Check::damaged, "it fails the integrity check: " + (r.empty() ? std::string("no answer") : r[0])};
@@ -233,7 +234,7 @@ void SqliteStore::open_file() {
         found = {Check::unreachable, *err};
       } else {
         found = check(db_);
-        if (found.verdict == Check::unreachable) {
+        if (found.verdict == Check::unreachable && !found.read_failed) {
           // A file in a folder where the log and its index cannot be created
           // (a read-only folder, a full disk): a read-only connection reads it
           // when they exist, and otherwise, as the last resort, one that takes
