@@ -6,8 +6,8 @@
 #include <random>
 
 #include "engine/store/sqlite_store.h"
-#include "tests/store/store_fixture.h"
-#include "tests/store/test_vfs.h"
+#include "store/store_fixture.h"
+#include "store/test_vfs.h"
 
 namespace {
 

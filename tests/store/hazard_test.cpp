@@ -14,7 +14,7 @@
 
 #include "engine/store/open_store.h"
 #include "engine/store/sqlite_store.h"
-#include "tests/store/store_fixture.h"
+#include "store/store_fixture.h"
 
 namespace {
 
