@@ -158,9 +158,14 @@ Check check(sqlite3* db) {
   return {};
 }
 
+// "\"Cash\" = 900, \"Sound\" = 1", the first 20 and how many more.
 std::string key_list(const std::map<std::string, std::int32_t, std::less<>>& values) {
   std::string out;
-  for (const auto& [k, v] : values) out += (out.empty() ? "\"" : ", \"") + k + "\" = " + std::to_string(v);
+  std::size_t n = 0;
+  for (const auto& [k, v] : values) {
+    if (n++ == 20) return out + " and " + std::to_string(values.size() - 20) + " more";
+    out += (out.empty() ? "\"" : ", \"") + k + "\" = " + std::to_string(v);
+  }
   return out;
 }
 

@@ -379,9 +379,18 @@ TEST_F(SmallDiskTest, ANearlyFullDiskSavesEveryWriteAndAFullOneIsNamed) {
          }
          need(out, logged("cannot save to " + file) == 1, "the failure was not reported");
          need(out, logged("could not be saved to " + file) == 1, "the values lost at exit were not named");
-         need(out, logged("\"" + key_of(399) + "\" = 399") == 1, "the message does not name the values");
          fs::remove(disk.at / "filler");
          need(out, integrity(file) == std::vector<std::string>{"ok"}, "damaged");
+         // The message names the values that are not in the file (the first
+         // of them in key order, as the message lists them).
+         std::map<std::string, int> missing;
+         auto again = SqliteStore::open(file);
+         for (int i = 0; i < 400; ++i)
+           if (again->read(key_of(i)) != i) missing[key_of(i)] = i;
+         need(out, !missing.empty(), "nothing was lost on a full disk");
+         if (!missing.empty())
+           need(out, logged("\"" + missing.begin()->first + "\" = " + std::to_string(missing.begin()->second)) == 1,
+                "the message does not name " + missing.begin()->first);
          return out;
        }},
       {"a disk that is full at start is called full",
