@@ -74,8 +74,8 @@ struct RoundResult {
 // One round: start the writer, kill it after `kill_after` reports and a
 // short random delay, then compare the file with what was reported.
 RoundResult kill_round(const StoreMaker& make, const std::string& file, std::int32_t& next, std::mt19937& rng,
-                       std::map<std::string, std::int32_t>& reported) {
-  std::uniform_int_distribution<int> after(50, 1500), delay_us(0, 300);
+                       std::map<std::string, std::int32_t>& reported, int most_reports) {
+  std::uniform_int_distribution<int> after(50, most_reports), delay_us(0, 300);
   const int kill_after = after(rng);
   const int delay = delay_us(rng);
 
@@ -126,14 +126,16 @@ struct Outcome {
 };
 
 // Runs `rounds` rounds, or stops after the first that shows a loss when
-// `until_loss` is set.
-Outcome kill_rounds(const StoreMaker& make, const std::string& file, int rounds, unsigned seed, bool until_loss = false) {
+// `until_loss` is set. Each round kills the writer after 50 to
+// `most_reports` reported values.
+Outcome kill_rounds(const StoreMaker& make, const std::string& file, int rounds, unsigned seed, bool until_loss = false,
+                    int most_reports = 1500) {
   std::mt19937 rng(seed);
   std::map<std::string, std::int32_t> reported;
   std::int32_t next = 1;
   Outcome o;
   for (int round = 0; round < rounds; ++round) {
-    const RoundResult r = kill_round(make, file, next, rng, reported);
+    const RoundResult r = kill_round(make, file, next, rng, reported, most_reports);
     o.reported += r.reported;
     o.lost += r.lost;
     if (r.lost > 0) {
@@ -169,8 +171,9 @@ TEST_F(DurabilityTest, HarnessCatchesAStoreThatRewritesAPlainFileInPlace) {
   // Whether one kill lands inside a rewrite is a matter of timing (a slower
   // build, such as the sanitizer one, lands fewer there), so up to 36 rounds
   // run, enough that a harness able to see the loss cannot miss it in all;
-  // the first round that shows one ends the test.
-  const Outcome o = kill_rounds(naive, path("settings.txt"), 36, 20261222, true);
+  // the first round that shows one ends the test. Its writes take about a
+  // millisecond each (a rewrite of the whole file), so its rounds are short.
+  const Outcome o = kill_rounds(naive, path("settings.txt"), 36, 20261222, true, 300);
   EXPECT_GT(o.reported, 0u);
   EXPECT_GT(o.lost, 0u) << "the harness did not see the plain file lose reported values";
   EXPECT_GE(o.rounds_with_loss, 1) << "no round of 36 saw a loss";
