@@ -94,6 +94,7 @@ using HazardTest = StoreTest;
 
 struct Hazard {
   const char* name;
+  bool needs_root;  // mknod, or a child that becomes "nobody"
   // Sets up the folder, opens the store and returns what went wrong ("" for nothing).
   std::function<std::string(const std::string& dir, const std::string& file)> run;
 };
@@ -108,7 +109,7 @@ bool said(const std::string& text) { return logged("settings store") >= 1 && log
 
 TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
   const std::vector<Hazard> cases = {
-      {"a device node in the file's place is never opened or renamed",
+      {"a device node in the file's place is never opened or renamed", true,
        [](const std::string& folder, const std::string& file) {
          std::string out;
          if (mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) return std::string("mknod failed (not root?)");
@@ -122,7 +123,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, said(file + " is a character device"), "no message names the path and what it is");
          return out;
        }},
-      {"a FIFO in the file's place does not block the game",
+      {"a FIFO in the file's place does not block the game", false,
        [](const std::string& folder, const std::string& file) {
          std::string out;
          mkfifo(file.c_str(), 0666);
@@ -136,7 +137,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          return out;
        }},
-      {"a folder in the file's place",
+      {"a folder in the file's place", false,
        [](const std::string& folder, const std::string& file) {
          std::string out;
          fs::create_directories(file);
@@ -146,7 +147,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          return out;
        }},
-      {"a file the player cannot read is left where it is",
+      {"a file the player cannot read is left where it is", true,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 20);
          const std::string before = read_file(file);
@@ -166,7 +167,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed: " + listing(folder).back());
          return out;
        }},
-      {"a file the player can read but not write",
+      {"a file the player can read but not write", true,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 20);
          const std::string before = read_file(file);
@@ -187,7 +188,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          return out;
        }},
-      {"one changed byte that breaks the order of the keys",
+      {"one changed byte that breaks the order of the keys", false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 300);
          std::string bytes = read_file(file);
@@ -207,7 +208,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          (void)folder;
          return out;
        }},
-      {"a damaged log: a flipped byte in commit 26 of 50",
+      {"a damaged log: a flipped byte in commit 26 of 50", false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 5);
          leave_log(file, 50);
@@ -234,7 +235,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          (void)folder;
          return out;
        }},
-      {"a valid log of another database beside a good store",
+      {"a valid log of another database beside a good store", false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 10, 100);
          const std::string other = folder + "/other.db";
@@ -255,7 +256,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, SqliteStore::open(file)->read(key_of(3)) == 103, "the store lost its own values");
          return out;
        }},
-      {"a restored backup beside the log of later sessions",
+      {"a restored backup beside the log of later sessions", false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 10, 100);
          const std::string backup = read_file(file);
@@ -270,7 +271,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          (void)folder;
          return out;
        }},
-      {"a killed session's log is this database's and is applied without a word",
+      {"a killed session's log is this database's and is applied without a word", false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 10, 100);
          leave_log(file, 30);
@@ -282,7 +283,7 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
               "files were kept aside");
          return out;
        }},
-      {"a file-size limit does not kill the game",
+      {"a file-size limit does not kill the game", false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 3);
          const ChildResult r = run_in_child([&]() -> std::string {
@@ -307,13 +308,19 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          return out;
        }},
   };
+  std::string skipped;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.needs_root && geteuid() != 0) {
+      skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
+      continue;
+    }
     fs::remove_all(dir);
     fs::create_directories(dir);
     eng::Log::instance().clear();
     EXPECT_EQ(c.run(dir.string(), path("settings.db")), "");
   }
+  if (!skipped.empty()) GTEST_SKIP() << "these rows need root and were skipped: " << skipped;
 }
 
 // --- a small disk of its own: a 2 MiB tmpfs
