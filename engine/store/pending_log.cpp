@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -52,9 +53,14 @@ std::unique_ptr<PendingLog> PendingLog::open(sqlite3_vfs* vfs, const std::string
   log->path_ = full.c_str();
   // The lock is a BSD lock on a descriptor of our own: it does not mix with
   // the POSIX locks SQLite takes on its own files.
-  log->lock_fd_ = ::open(log->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  log->lock_fd_ = ::open(log->path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (log->lock_fd_ < 0) {
     error_out = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(log->lock_fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error_out = "not a regular file";
     return nullptr;
   }
   if (flock(log->lock_fd_, LOCK_EX | LOCK_NB) != 0) {

@@ -208,6 +208,9 @@ void SqliteStore::open_file() {
   // node, a FIFO or a folder in its place is left exactly as it is.
   if (auto kind = store_files::not_a_regular_file(path_))
     return fall_back_to_memory(path_ + " is " + *kind + ", not a settings file; it is left as it is");
+  for (const char* suffix : store_files::kJournalSuffixes)
+    if (auto kind = store_files::not_a_regular_file(path_ + suffix))
+      return fall_back_to_memory(path_ + suffix + " is " + *kind + ", not a journal file of " + path_ + "; both are left as they are");
 
   const bool existed = fs::exists(fs::status(file, ec)) && fs::file_size(file, ec) > 0;
   bool main_file_only = false;  // read without its log file

@@ -137,6 +137,21 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          return out;
        }},
+      {"a FIFO in the place of its log file does not block the game either", false,
+       [](const std::string& folder, const std::string& file) {
+         std::string out;
+         make_store(file, 5);
+         mkfifo((file + "-wal").c_str(), 0666);
+         const ChildResult r = run_in_child([&]() -> std::string {
+           alarm(10);
+           eng::Log::instance().set_echo(false);
+           auto store = SqliteStore::open(file, at_fixed_time());
+           return store->status().mode == StoreMode::memory_only && logged(file + "-wal is a FIFO") == 1 ? "" : "not reported as a FIFO";
+         });
+         need(out, r.exited && r.text.empty(), "the store blocked or failed: " + r.text + " signal " + std::to_string(r.signal));
+         need(out, listing(folder) == (std::vector<std::string>{"settings.db", "settings.db-wal"}), "files were added or renamed");
+         return out;
+       }},
       {"a folder in the file's place", false,
        [](const std::string& folder, const std::string& file) {
          std::string out;
