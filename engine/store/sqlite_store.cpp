@@ -586,7 +586,9 @@ bool SqliteStore::commit(const std::map<std::string, std::int32_t, std::less<>>&
     return r == SQLITE_DONE ? SQLITE_OK : r;
   };
   for (auto it = values.begin(); rc == SQLITE_OK && it != values.end(); ++it) rc = put(it->first, it->second);
-  if (rc == SQLITE_OK) rc = put(kSavedThrough, static_cast<std::int32_t>(through));
+  // Only the store that holds the pending log says how far the table holds
+  // it (a second copy of the game, writing without one, leaves the row alone).
+  if (rc == SQLITE_OK && pending_) rc = put(kSavedThrough, static_cast<std::int32_t>(through));
   if (rc == SQLITE_OK) {
     const std::string sql = "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(commit_counter_ + 1));
     rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);

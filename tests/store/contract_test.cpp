@@ -80,6 +80,29 @@ TEST_F(ContractTest, AWriteReachesTheDatabaseWithoutTheGameWaiting) {
   EXPECT_FALSE(fs::exists(file + "-wal")) << "a clean exit checkpoints and removes the log";
 }
 
+TEST_F(ContractTest, TwoCopiesOfTheGameOnOneFileKeepBothTheirWrites) {
+  // The second copy cannot have the pending log: its writes wait for their
+  // commits. Both copies are killed; the next start has every write of both.
+  const std::string file = path("settings.db");
+  const ChildResult r = run_in_child([&]() -> std::string {
+    eng::Log::instance().set_echo(false);
+    auto* first = SqliteStore::open(file).release();
+    auto* second = SqliteStore::open(file).release();
+    if (!first->status().queued || second->status().queued) return "the pending log is not the first copy's alone";
+    for (int i = 1; i <= 300; ++i) {
+      first->write("Cash", i);
+      second->write("Sound", i);
+    }
+    return "";  // ends without closing either store, as a kill does
+  });
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.text, "");
+  auto store = SqliteStore::open(file);
+  EXPECT_EQ(store->read("Cash"), 300);
+  EXPECT_EQ(store->read("Sound"), 300);
+  EXPECT_TRUE(store->status().reports.empty()) << store->status().reports.front();
+}
+
 TEST_F(ContractTest, CheckpointCopiesTheLogIntoTheDatabase) {
   // A reader that ignores the log (immutable=1) sees only what checkpoints copied.
   const std::string file = path("settings.db");
