@@ -16,10 +16,12 @@ class SettingsStore {
  public:
   virtual ~SettingsStore() = default;
   virtual std::int32_t read(std::string_view key) = 0;
-  // Durable once it returns (for stores on disk).
+  // Survives the game being killed once it returns (for stores on disk);
+  // the next read sees it.
   virtual void write(std::string_view key, std::int32_t value) = 0;
-  // Housekeeping that may take milliseconds (a WAL checkpoint); the runtime
-  // calls it at scene changes and at exit, never inside a frame.
+  // A good moment for housekeeping (a WAL checkpoint): the runtime calls it
+  // at scene changes and at exit. SqliteStore only asks its own thread, so
+  // the call returns at once.
   virtual void checkpoint() {}
   // Every key and value, for the recorder and diagnostics.
   virtual std::map<std::string, std::int32_t> snapshot() = 0;
