@@ -4,7 +4,8 @@
 // committed. The game's write appends one small record (a write into the
 // kernel's page cache, a few microseconds) and returns: the value survives
 // the game being killed from then on. The store's thread commits the values
-// to SQLite and, once everything appended is committed, starts the log over.
+// to SQLite; once everything appended is committed, the next write starts
+// the log over.
 //
 // Layout, little-endian:
 //   header (24 bytes): "PrkPend1", generation u32, first seq u32,
@@ -56,6 +57,7 @@ class PendingLog {
   // so that the record does not read back).
   bool append(std::uint32_t seq, const std::string& key, std::int32_t value);
   std::int64_t size() const { return end_; }
+  bool empty() const { return end_ <= 24; }
   // An append failed since the last restart(): records after it are not in the file.
   bool broken() const { return broken_; }
   // Closes and deletes the file (nothing in it is needed any more).

@@ -36,6 +36,9 @@ constexpr const char* kLogSizeLimit = "PRAGMA journal_size_limit = 1048576";
 // The row that says up to which write of the pending log the table holds;
 // committed with every batch, kept out of the game's view.
 constexpr std::string_view kSavedThrough = "~store: saved through write";
+// A pending log this long (thousands of writes without a pause long enough
+// for a commit) makes the next write wait for the commits.
+constexpr std::int64_t kPendingLimit = 1 << 20;
 
 // "file:/path?immutable=1", for reading a file in a read-only folder.
 std::string immutable_uri(const std::string& path) {
@@ -399,6 +402,7 @@ void SqliteStore::open_pending_log() {
   // Writes go on from here: after the replayed ones, or, when their commit
   // failed, after the records still in the log, which then stays as it is.
   last_seq_ = processed_seq_ = through;
+  committed_seq_ = unsaved_.empty() ? through : saved;
   if (unsaved_.empty()) pending_->restart(through + 1);
   unsaved_count_ = unsaved_.size();
 }
@@ -468,15 +472,30 @@ void SqliteStore::write(std::string_view key, std::int32_t value) {
     ++status_.failed_writes;
     return;
   }
-  std::uint32_t seq;
-  bool logged;
+  std::uint32_t seq, committed;
   {
     std::lock_guard<std::mutex> l(mutex_);
     seq = ++last_seq_;
-    logged = pending_ && pending_->append(seq, std::string(key), value);
+    committed = committed_seq_;
     queue_.push_back({seq, std::string(key), value});
   }
   wake_.notify_one();
+  bool logged = false;
+  if (pending_) {
+    // Everything in the pending log is in the table: start it over, so it
+    // stays a few records long. (If the thread commits this write before the
+    // record is appended, the record is just one the table already holds.)
+    if (committed == seq - 1 && !pending_->empty()) {
+      pending_->restart(seq);
+    } else if (pending_->size() > kPendingLimit) {
+      // Writes without pause for a long while: this one waits for the
+      // commits, so the log cannot grow without end.
+      std::unique_lock<std::mutex> l(mutex_);
+      done_.wait(l, [&] { return !after(seq - 1, processed_seq_); });
+      if (!after(seq - 1, committed_seq_)) pending_->restart(seq);
+    }
+    logged = pending_->append(seq, std::string(key), value);
+  }
   if (!logged) {
     // Not in the pending log: it is saved only once committed.
     std::unique_lock<std::mutex> l(mutex_);
@@ -554,17 +573,11 @@ void SqliteStore::run() {
         failed_writes_ += batch.size();
       }
     }
-    int pages;
-    {
-      std::lock_guard<std::mutex> g(mutex_);
-      pages = log_pages_;
-    }
-    if (asked || pages >= options_.checkpoint_pages) checkpoint_now();
+    if (asked || log_pages_ >= options_.checkpoint_pages) checkpoint_now();
 
     l.lock();
     processed_seq_ = through;
-    // Everything written is in the table: the pending log starts over.
-    if (ok && queue_.empty() && pending_ && !batch.empty()) pending_->restart(through + 1);
+    if (ok) committed_seq_ = through;
     unsaved_count_ = unsaved_.size();
     busy_ = false;
     done_.notify_all();
@@ -617,7 +630,6 @@ void SqliteStore::checkpoint_now() {
   const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   if (rc == SQLITE_OK) {
     reported_ &= ~kCheckpointFailure;
-    std::lock_guard<std::mutex> l(mutex_);
     ++checkpoints_;
     return;
   }
@@ -663,9 +675,7 @@ void SqliteStore::post_once(unsigned kind, const std::string& message) {
 }
 
 int SqliteStore::on_wal_commit(void* self, sqlite3*, const char*, int pages) {
-  auto* store = static_cast<SqliteStore*>(self);
-  std::lock_guard<std::mutex> l(store->mutex_);
-  store->log_pages_ = pages;
+  static_cast<SqliteStore*>(self)->log_pages_ = pages;
   return SQLITE_OK;
 }
 

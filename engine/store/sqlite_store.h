@@ -8,8 +8,9 @@
 // database (pending_log.h: a write into the kernel's page cache, which
 // survives the game being killed from then on) and returns. The store's own
 // thread commits the values to SQLite, a batch per transaction, and runs
-// every checkpoint; then it starts the pending log over. Opening replays a
-// pending log that a killed session left behind.
+// every checkpoint; the next write that finds everything committed starts
+// the pending log over. Opening replays a pending log that a killed session
+// left behind.
 //
 // Durability. The database is in WAL mode with synchronous=NORMAL: a commit
 // goes into the log without fsync, and a checkpoint syncs the log and the
@@ -48,6 +49,7 @@
 //     get one last try and are then named in a message.
 //
 // All calls come from one thread (the game's).
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <ctime>
@@ -160,22 +162,26 @@ class SqliteStore final : public SettingsStore {
   sqlite3* db_ = nullptr;  // the store's thread's once it runs
   sqlite3_stmt* write_ = nullptr;
   std::map<std::string, std::int32_t, std::less<>> values_;  // every value, as the game sees it
+  // The game's thread appends to it and starts it over; the store's thread
+  // only removes it at exit.
+  std::unique_ptr<PendingLog> pending_;
   std::set<std::string, std::less<>> in_memory_;  // keys written with no file to save them to
 
   // Shared with the store's thread, under mutex_.
   std::mutex mutex_;
   std::condition_variable wake_;  // the thread has something to do
   std::condition_variable done_;  // the thread finished a round
-  std::unique_ptr<PendingLog> pending_;
   std::vector<PendingRecord> queue_;  // written, not yet taken by the thread
   std::uint32_t last_seq_ = 0;        // seq of the latest write
   std::uint32_t processed_seq_ = 0;   // every write up to this one committed or failed
+  std::uint32_t committed_seq_ = 0;   // every write up to this one committed
   bool checkpoint_due_ = false;
   bool busy_ = false;  // the thread is in a round
   bool stop_ = false;
   std::vector<std::string> messages_;
   std::size_t unsaved_count_ = 0, failed_writes_ = 0;
-  int log_pages_ = 0, checkpoints_ = 0;  // written by the store's thread in on_wal_commit and checkpoint_now
+  // Written by the store's thread in on_wal_commit and checkpoint_now.
+  std::atomic<int> log_pages_{0}, checkpoints_{0};
 
   // The store's thread's own.
   std::map<std::string, std::int32_t, std::less<>> unsaved_;  // values whose commit failed
