@@ -84,14 +84,26 @@ struct Raw {
   sqlite3_stmt* st = nullptr;
   Raw(const std::string& file, bool full) {
     sqlite3_open(file.c_str(), &db);
-    sqlite3_exec(db, full ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr,
-                 nullptr, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_size_limit = 1048576", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID", nullptr, nullptr,
+    sqlite3_exec(db,
+                 full ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                      : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;",
+                 nullptr,
+                 nullptr,
                  nullptr);
+    sqlite3_exec(db, "PRAGMA journal_size_limit = 1048576", nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",
+        nullptr,
+        nullptr,
+        nullptr);
     sqlite3_wal_autocheckpoint(db, 0);
-    sqlite3_prepare_v2(db, "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value", -1, &st,
-                       nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value",
+        -1,
+        &st,
+        nullptr);
   }
   ~Raw() {
     sqlite3_finalize(st);
@@ -175,7 +187,8 @@ void game_pace(benchmark::State& state, Write&& write, SceneChange&& scene_chang
 void BM_GamePace(benchmark::State& state) {
   for (auto _ : state) {
     auto store = eng::SqliteStore::open(fresh_file("pace.db"));
-    game_pace(state, [&](const std::string& key, int v) { store->write(key, v); }, [&] { store->checkpoint(); });
+    game_pace(
+        state, [&](const std::string& key, int v) { store->write(key, v); }, [&] { store->checkpoint(); });
   }
 }
 

@@ -16,7 +16,8 @@ std::string default_store_path() {
 }
 
 std::optional<std::string> settings_path_problem(const std::string& path) {
-  if (auto kind = store_files::not_a_regular_file(path)) return "--settings " + path + ": it is " + *kind + ", not a settings file";
+  if (auto kind = store_files::not_a_regular_file(path))
+    return "--settings " + path + ": it is " + *kind + ", not a settings file";
   return std::nullopt;
 }
 

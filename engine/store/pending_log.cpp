@@ -19,8 +19,8 @@ void put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 std::uint32_t get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
-         static_cast<std::uint32_t>(p[3]) << 24;
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
 
 // FNV-1a, seeded with the generation so that a record of an earlier
@@ -44,7 +44,10 @@ PendingLog::~PendingLog() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-std::unique_ptr<PendingLog> PendingLog::open(sqlite3_vfs* vfs, const std::string& path, std::string& error_out, bool& busy_out) {
+std::unique_ptr<PendingLog> PendingLog::open(sqlite3_vfs* vfs,
+                                             const std::string& path,
+                                             std::string& error_out,
+                                             bool& busy_out) {
   busy_out = false;
   std::unique_ptr<PendingLog> log(new PendingLog());
   log->vfs_ = vfs;
@@ -71,7 +74,10 @@ std::unique_ptr<PendingLog> PendingLog::open(sqlite3_vfs* vfs, const std::string
   log->file_ = static_cast<sqlite3_file*>(sqlite3_malloc(vfs->szOsFile));
   std::memset(log->file_, 0, static_cast<std::size_t>(vfs->szOsFile));
   int out_flags = 0;
-  const int rc = vfs->xOpen(vfs, log->path_.c_str(), log->file_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_JOURNAL,
+  const int rc = vfs->xOpen(vfs,
+                            log->path_.c_str(),
+                            log->file_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_MAIN_JOURNAL,
                             &out_flags);
   if (rc != SQLITE_OK) {
     error_out = sqlite3_errstr(rc);

@@ -46,7 +46,10 @@ class PendingLog {
   // one store at a time holds. Returns nullptr with `error_out` set when the
   // file cannot be opened, or with `busy_out` set when another store (a
   // second copy of the game) holds it.
-  static std::unique_ptr<PendingLog> open(sqlite3_vfs* vfs, const std::string& path, std::string& error_out, bool& busy_out);
+  static std::unique_ptr<PendingLog> open(sqlite3_vfs* vfs,
+                                          const std::string& path,
+                                          std::string& error_out,
+                                          bool& busy_out);
 
   // The records of the current generation, in order.
   std::vector<PendingRecord> read_all();

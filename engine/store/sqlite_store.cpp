@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -97,14 +97,12 @@ bool is_damage(int rc) {
   switch (rc & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-    case SQLITE_FORMAT:
-      return true;
+    case SQLITE_FORMAT: return true;
     case SQLITE_IOERR:
       // A file shorter than its pages say. A failed read (EIO) may pass and
       // says nothing about the content: the file is left where it is.
       return rc == SQLITE_IOERR_SHORT_READ;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -131,12 +129,14 @@ Check check(sqlite3* db) {
     const auto at = line.find("error code=");
     if (at == std::string::npos) continue;
     const int code = std::atoi(line.c_str() + at + 11);
-    if (!is_damage(code)) return {Check::unreachable, sqlite3_errstr(code) + std::string(" while checking it"), code == SQLITE_IOERR_READ};
+    if (!is_damage(code))
+      return {Check::unreachable, sqlite3_errstr(code) + std::string(" while checking it"), code == SQLITE_IOERR_READ};
   }
   if (r.size() != 1 || r[0] != "ok")
     return {Check::damaged, "it fails the integrity check: " + (r.empty() ? std::string("no answer") : r[0])};
 
-  if (int rc = rows(db, "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", r);
+  if (int rc =
+          rows(db, "SELECT type || ' ' || name FROM sqlite_schema WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", r);
       rc != SQLITE_OK)
     return {is_damage(rc) ? Check::damaged : Check::unreachable, error_text(db, rc)};
   if (r.empty()) return {};  // an empty database: the table is created next
@@ -145,7 +145,8 @@ Check check(sqlite3* db) {
     for (auto& x : r) found += (found.empty() ? "" : ", ") + x;
     return {Check::damaged, "it is a database of another kind (it holds " + found + ")"};
   }
-  if (int rc = rows(db, "SELECT name || ' ' || upper(type) || ' ' || pk FROM pragma_table_info('settings') ORDER BY cid", r);
+  if (int rc =
+          rows(db, "SELECT name || ' ' || upper(type) || ' ' || pk FROM pragma_table_info('settings') ORDER BY cid", r);
       rc != SQLITE_OK)
     return {is_damage(rc) ? Check::damaged : Check::unreachable, error_text(db, rc)};
   if (r != std::vector<std::string>{"key TEXT 1", "value INTEGER 0"})
@@ -157,7 +158,8 @@ Check check(sqlite3* db) {
       rc != SQLITE_OK)
     return {is_damage(rc) ? Check::damaged : Check::unreachable, error_text(db, rc)};
   if (r.size() != 1 || r[0] != "0")
-    return {Check::damaged, (r.empty() ? std::string("some") : r[0]) + " of its rows are not 32-bit integers under text keys"};
+    return {Check::damaged,
+            (r.empty() ? std::string("some") : r[0]) + " of its rows are not 32-bit integers under text keys"};
   return {};
 }
 
@@ -176,14 +178,16 @@ std::string key_list(const std::map<std::string, std::int32_t, std::less<>>& val
 
 // --- opening
 
-SqliteStore::SqliteStore(std::string path, const SqliteStoreOptions& options) : path_(std::move(path)), options_(options) {
+SqliteStore::SqliteStore(std::string path, const SqliteStoreOptions& options)
+    : path_(std::move(path)), options_(options) {
   status_.path = path_;
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const SqliteStoreOptions& options) {
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, options));
   store->open_file();
-  if (store->db_ && store->status_.mode == StoreMode::read_write) store->thread_ = std::thread([s = store.get()] { s->run(); });
+  if (store->db_ && store->status_.mode == StoreMode::read_write)
+    store->thread_ = std::thread([s = store.get()] { s->run(); });
   return store;
 }
 
@@ -205,7 +209,9 @@ void SqliteStore::open_file() {
   const fs::path file(path_);
   if (file.has_parent_path()) {
     fs::create_directories(file.parent_path(), ec);
-    if (ec) return fall_back_to_memory("cannot create the folder " + file.parent_path().string() + " for " + path_ + " (" + ec.message() + ")");
+    if (ec)
+      return fall_back_to_memory("cannot create the folder " + file.parent_path().string() + " for " + path_ + " (" +
+                                 ec.message() + ")");
   }
   // Only a regular file is ever opened, checked or moved aside: a device
   // node, a FIFO or a folder in its place is left exactly as it is.
@@ -213,14 +219,16 @@ void SqliteStore::open_file() {
     return fall_back_to_memory(path_ + " is " + *kind + ", not a settings file; it is left as it is");
   for (const char* suffix : store_files::kJournalSuffixes)
     if (auto kind = store_files::not_a_regular_file(path_ + suffix))
-      return fall_back_to_memory(path_ + suffix + " is " + *kind + ", not a journal file of " + path_ + "; both are left as they are");
+      return fall_back_to_memory(path_ + suffix + " is " + *kind + ", not a journal file of " + path_ +
+                                 "; both are left as they are");
 
   const bool existed = fs::exists(fs::status(file, ec)) && fs::file_size(file, ec) > 0;
   bool main_file_only = false;  // read without its log file
   if (fs::exists(fs::status(file, ec))) {
     Check found;
     if (auto bad = store_files::header_problem(path_)) {
-      if (bad->unreadable) return fall_back_to_memory("cannot read " + path_ + " (" + bad->why + "); the file is left where it is");
+      if (bad->unreadable)
+        return fall_back_to_memory("cannot read " + path_ + " (" + bad->why + "); the file is left where it is");
       found = {Check::damaged, bad->why};
     } else {
       // The log, before SQLite applies it (or a checkpoint overwrites it).
@@ -228,17 +236,22 @@ void SqliteStore::open_file() {
       if (wal.kind == store_files::WalFinding::damaged || wal.kind == store_files::WalFinding::foreign) {
         const bool foreign = wal.kind == store_files::WalFinding::foreign;
         std::string err;
-        const auto kept = foreign ? store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {}, {"-wal", "-shm"}, err)
-                                  : store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {"-wal"}, {}, err);
+        const auto kept =
+            foreign
+                ? store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {}, {"-wal", "-shm"}, err)
+                : store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {"-wal"}, {}, err);
         if (!kept)
-          return fall_back_to_memory("the log file " + path_ + "-wal " + (foreign ? "does not belong to " + path_ : "is damaged") + " (" + wal.why +
+          return fall_back_to_memory("the log file " + path_ + "-wal " +
+                                     (foreign ? "does not belong to " + path_ : "is damaged") + " (" + wal.why +
                                      ") and could not be kept aside (" + err + "); the files are left as they are");
         status_.moved_aside_to = *kept;
         if (foreign)
-          report("settings store: the log file " + path_ + "-wal does not belong to " + path_ + " (" + wal.why + "); it was not applied: it was moved to " +
-                 *kept + "-wal, beside a copy of the database at " + *kept + "; the settings are those of " + path_ + " alone");
+          report("settings store: the log file " + path_ + "-wal does not belong to " + path_ + " (" + wal.why +
+                 "); it was not applied: it was moved to " + *kept + "-wal, beside a copy of the database at " + *kept +
+                 "; the settings are those of " + path_ + " alone");
         else
-          report("settings store: the log file " + path_ + "-wal is damaged (" + wal.why + "); the settings are as they were before the damage; a copy of the file and its log was kept at " +
+          report("settings store: the log file " + path_ + "-wal is damaged (" + wal.why +
+                 "); the settings are as they were before the damage; a copy of the file and its log was kept at " +
                  *kept + " and " + *kept + "-wal");
       }
       if (auto err = open_connection(SQLITE_OPEN_READWRITE)) {
@@ -263,7 +276,8 @@ void SqliteStore::open_file() {
       }
     }
     if (found.verdict == Check::unreachable) {
-      return fall_back_to_memory("cannot read " + path_ + " (" + found.why + (store_files::disk_full(path_) ? "; the disk is full" : "") +
+      return fall_back_to_memory("cannot read " + path_ + " (" + found.why +
+                                 (store_files::disk_full(path_) ? "; the disk is full" : "") +
                                  "); the file is left as it is");
     }
     if (found.verdict == Check::damaged) {
@@ -271,16 +285,18 @@ void SqliteStore::open_file() {
       std::string err;
       const auto moved = store_files::move_aside(path_, options_.now.value_or(std::time(nullptr)), err);
       if (!moved)
-        return fall_back_to_memory("the settings file " + path_ + " is damaged (" + found.why + ") and could not be moved aside (" + err + ")");
+        return fall_back_to_memory("the settings file " + path_ + " is damaged (" + found.why +
+                                   ") and could not be moved aside (" + err + ")");
       status_.moved_aside_to = *moved;
-      report("settings store: the settings file " + path_ + " is damaged (" + found.why + "); it was moved aside, with its journal files, to " + *moved +
-             "; starting with fresh settings");
+      report("settings store: the settings file " + path_ + " is damaged (" + found.why +
+             "); it was moved aside, with its journal files, to " + *moved + "; starting with fresh settings");
     }
   }
 
   if (!db_) {
     if (auto err = open_connection(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE))
-      return fall_back_to_memory("cannot create " + path_ + " (" + *err + (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
+      return fall_back_to_memory("cannot create " + path_ + " (" + *err +
+                                 (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
   }
   // The checks passed (or the file is new): closing may checkpoint again.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
@@ -300,19 +316,20 @@ void SqliteStore::open_file() {
   if (status_.mode == StoreMode::read_only) {
     reported_ |= kWriteFailure;  // said here, once
     std::string why;
-    if (store_files::disk_full(path_))
-      why = " cannot be written: the disk is full";
+    if (store_files::disk_full(path_)) why = " cannot be written: the disk is full";
     else if (main_file_only && fs::exists(path_ + "-wal", ec))
       why = " is read-only (its log file " + path_ + "-wal cannot be used there, so its latest changes are not seen)";
-    else
-      why = " is read-only";
-    report("settings store: " + path_ + why + "; settings are read from it, and changes made in this session are kept in memory and will not be saved");
+    else why = " is read-only";
+    report("settings store: " + path_ + why +
+           "; settings are read from it, and changes made in this session are kept in memory and will not be saved");
   }
   deliver_messages();
 }
 
 std::optional<std::string> SqliteStore::open_connection(int flags, const std::string& name) {
-  const int rc = sqlite3_open_v2((name.empty() ? path_ : name).c_str(), &db_, flags | SQLITE_OPEN_EXRESCODE,
+  const int rc = sqlite3_open_v2((name.empty() ? path_ : name).c_str(),
+                                 &db_,
+                                 flags | SQLITE_OPEN_EXRESCODE,
                                  options_.vfs.empty() ? nullptr : options_.vfs.c_str());
   if (rc != SQLITE_OK) {
     std::string err = error_text(db_, rc);
@@ -333,15 +350,18 @@ bool SqliteStore::configure() {
     std::vector<std::string> r;
     int rc = rows(db_, "PRAGMA journal_mode = WAL", r);
     if (rc != SQLITE_OK || r.empty() || r[0] != "wal") {
-      fall_back_to_memory("cannot use " + path_ + " (switching it to write-ahead logging failed: " +
-                          (rc != SQLITE_OK ? error_text(db_, rc) : "journal mode " + (r.empty() ? std::string("?") : r[0])) +
-                          (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
+      fall_back_to_memory(
+          "cannot use " + path_ + " (switching it to write-ahead logging failed: " +
+          (rc != SQLITE_OK ? error_text(db_, rc) : "journal mode " + (r.empty() ? std::string("?") : r[0])) +
+          (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
       return false;
     }
-    const char* sync = options_.durability == Durability::full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL";
+    const char* sync =
+        options_.durability == Durability::full ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL";
     for (const char* sql : {sync, kLogSizeLimit, kCreateTable}) {
       if (int e = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); e != SQLITE_OK) {
-        fall_back_to_memory("cannot set up " + path_ + " (" + error_text(db_, e) + (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
+        fall_back_to_memory("cannot set up " + path_ + " (" + error_text(db_, e) +
+                            (store_files::disk_full(path_) ? "; the disk is full" : "") + ")");
         return false;
       }
     }
@@ -376,7 +396,8 @@ void SqliteStore::open_pending_log() {
 
   std::uint32_t saved = 0;
   if (std::vector<std::string> r;
-      rows(db_, "SELECT value FROM settings WHERE key = '~store: saved through write'", r) == SQLITE_OK && r.size() == 1)
+      rows(db_, "SELECT value FROM settings WHERE key = '~store: saved through write'", r) == SQLITE_OK &&
+      r.size() == 1)
     saved = static_cast<std::uint32_t>(std::stoll(r[0]));
   const auto records = pending_->read_all();
   std::vector<PendingRecord> todo;
@@ -388,7 +409,8 @@ void SqliteStore::open_pending_log() {
     std::string err2;
     const auto kept = store_files::keep_aside(path_, options_.now.value_or(std::time(nullptr)), {"-pending"}, {}, err2);
     report("settings store: " + path_ + "-pending holds " + std::to_string(todo.size()) +
-           " writes that do not follow on from the database (earlier writes were lost, as in a power cut); they were not applied" +
+           " writes that do not follow on from the database (earlier writes were lost, as in a power cut); they were "
+           "not applied" +
            (kept ? "; a copy was kept at " + *kept + "-pending" : ""));
     todo.clear();
   }
@@ -545,10 +567,8 @@ void SqliteStore::run() {
     const auto ready = [&] { return stop_ || !queue_.empty() || checkpoint_due_; };
     // Values whose commit failed are tried again with the next write, and
     // every second meanwhile.
-    if (unsaved_.empty())
-      wake_.wait(l, ready);
-    else
-      wake_.wait_for(l, std::chrono::seconds(1), ready);
+    if (unsaved_.empty()) wake_.wait(l, ready);
+    else wake_.wait_for(l, std::chrono::seconds(1), ready);
     busy_ = true;
     std::vector<PendingRecord> batch;
     batch.swap(queue_);
@@ -613,14 +633,16 @@ bool SqliteStore::commit(const std::map<std::string, std::int32_t, std::less<>>&
     if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     for (const auto& [k, v] : values) unsaved_.insert_or_assign(k, v);
     last_failure_ = why;
-    post_once(kWriteFailure, "settings store: cannot save to " + path_ + " (" + why +
-                                 "); changes are kept in memory for this session and saved when saving works again");
+    post_once(kWriteFailure,
+              "settings store: cannot save to " + path_ + " (" + why +
+                  "); changes are kept in memory for this session and saved when saving works again");
     return false;
   }
   ++commit_counter_;
   if ((reported_ & kWriteFailure) && !unsaved_.empty()) {
     reported_ &= ~kWriteFailure;
-    post("settings store: saving to " + path_ + " works again; " + std::to_string(unsaved_.size()) + " values kept in memory were saved");
+    post("settings store: saving to " + path_ + " works again; " + std::to_string(unsaved_.size()) +
+         " values kept in memory were saved");
   }
   unsaved_.clear();
   return true;
@@ -634,8 +656,9 @@ void SqliteStore::checkpoint_now() {
     return;
   }
   if ((rc & 0xff) == SQLITE_BUSY) return;  // another copy of the game is at it
-  post_once(kCheckpointFailure, "settings store: the checkpoint of " + path_ + " failed (" + error_text(db_, rc) +
-                                    (store_files::disk_full(path_) ? "; the disk is full" : "") + "); saved settings stay in its log file");
+  post_once(kCheckpointFailure,
+            "settings store: the checkpoint of " + path_ + " failed (" + error_text(db_, rc) +
+                (store_files::disk_full(path_) ? "; the disk is full" : "") + "); saved settings stay in its log file");
 }
 
 void SqliteStore::finish() {
@@ -652,9 +675,10 @@ void SqliteStore::finish() {
   }
   if (!unsaved_.empty()) {
     const bool in_log = pending_ && !pending_->broken();
-    post("settings store: " + std::to_string(unsaved_.size()) + " settings could not be saved to " + path_ + " (" + last_failure_ + "): " +
-         key_list(unsaved_) +
-         (in_log ? "; they are kept in " + path_ + "-pending and will be saved when the game next starts" : "; they are lost"));
+    post("settings store: " + std::to_string(unsaved_.size()) + " settings could not be saved to " + path_ + " (" +
+         last_failure_ + "): " + key_list(unsaved_) +
+         (in_log ? "; they are kept in " + path_ + "-pending and will be saved when the game next starts"
+                 : "; they are lost"));
   }
   // The last connection to close checkpoints and removes the log.
   close_connection();

@@ -75,7 +75,7 @@ namespace eng {
 
 enum class Durability {
   normal,  // WAL, synchronous=NORMAL: survives a killed process (default)
-  full,    // WAL, synchronous=FULL: also survives power loss; each write waits for its fsync
+  full,  // WAL, synchronous=FULL: also survives power loss; each write waits for its fsync
 };
 
 struct SqliteStoreOptions {
@@ -94,22 +94,22 @@ struct SqliteStoreOptions {
 // --- what opening found
 
 enum class StoreMode {
-  read_write,   // the file is open and writable
-  read_only,    // the file is read; writes are kept in memory
+  read_write,  // the file is open and writable
+  read_only,  // the file is read; writes are kept in memory
   memory_only,  // no file could be used; everything is kept in memory
 };
 
 struct StoreStatus {
   std::string path;
   StoreMode mode = StoreMode::memory_only;
-  bool queued = false;               // writes return before their commit (the pending log is in use)
-  std::string moved_aside_to;        // the new name of a damaged file (or the copy of a damaged or foreign log)
+  bool queued = false;  // writes return before their commit (the pending log is in use)
+  std::string moved_aside_to;  // the new name of a damaged file (or the copy of a damaged or foreign log)
   std::vector<std::string> reports;  // every message this store wrote to the log
-  std::size_t unsaved_values = 0;    // values whose commit failed, held in memory
-  std::size_t failed_writes = 0;     // writes whose commit failed
-  std::size_t replayed = 0;          // writes of a killed session committed from the pending log at open
-  int log_pages = 0;                 // pages in the write-ahead log after the last commit
-  int checkpoints = 0;               // checkpoints the store's thread ran
+  std::size_t unsaved_values = 0;  // values whose commit failed, held in memory
+  std::size_t failed_writes = 0;  // writes whose commit failed
+  std::size_t replayed = 0;  // writes of a killed session committed from the pending log at open
+  int log_pages = 0;  // pages in the write-ahead log after the last commit
+  int checkpoints = 0;  // checkpoints the store's thread ran
 };
 
 // --- the store
@@ -172,9 +172,9 @@ class SqliteStore final : public SettingsStore {
   std::condition_variable wake_;  // the thread has something to do
   std::condition_variable done_;  // the thread finished a round
   std::vector<PendingRecord> queue_;  // written, not yet taken by the thread
-  std::uint32_t last_seq_ = 0;        // seq of the latest write
-  std::uint32_t processed_seq_ = 0;   // every write up to this one committed or failed
-  std::uint32_t committed_seq_ = 0;   // every write up to this one committed
+  std::uint32_t last_seq_ = 0;  // seq of the latest write
+  std::uint32_t processed_seq_ = 0;  // every write up to this one committed or failed
+  std::uint32_t committed_seq_ = 0;  // every write up to this one committed
   bool checkpoint_due_ = false;
   bool busy_ = false;  // the thread is in a round
   bool stop_ = false;
@@ -186,7 +186,7 @@ class SqliteStore final : public SettingsStore {
   // The store's thread's own.
   std::map<std::string, std::int32_t, std::less<>> unsaved_;  // values whose commit failed
   std::string last_failure_;
-  unsigned reported_ = 0;          // kinds of failure already reported
+  unsigned reported_ = 0;  // kinds of failure already reported
   std::uint32_t commit_counter_ = 0;  // the database's user_version
   std::thread thread_;
 };

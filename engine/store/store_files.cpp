@@ -63,8 +63,11 @@ std::optional<std::string> move_aside(const std::string& path, std::time_t now, 
   return target;
 }
 
-std::optional<std::string> keep_aside(const std::string& path, std::time_t now, const std::vector<const char*>& copy,
-                                      const std::vector<const char*>& move, std::string& error_out) {
+std::optional<std::string> keep_aside(const std::string& path,
+                                      std::time_t now,
+                                      const std::vector<const char*>& copy,
+                                      const std::vector<const char*>& move,
+                                      std::string& error_out) {
   const std::string target = aside_name(path, now);
   std::error_code ec;
   auto copy_one = [&](const std::string& from, const std::string& to) {

@@ -28,8 +28,11 @@ std::optional<std::string> move_aside(const std::string& path, std::time_t now, 
 // Keeps a copy of the database and of the journal files named by `copy`
 // (suffixes), and moves those named by `move`, under aside_name(path, now).
 // Returns the new database name, or nullopt with `error_out` set.
-std::optional<std::string> keep_aside(const std::string& path, std::time_t now, const std::vector<const char*>& copy,
-                                      const std::vector<const char*>& move, std::string& error_out);
+std::optional<std::string> keep_aside(const std::string& path,
+                                      std::time_t now,
+                                      const std::vector<const char*>& copy,
+                                      const std::vector<const char*>& move,
+                                      std::string& error_out);
 
 // What a path that exists but is no regular file is ("a character device",
 // "a FIFO", "a folder"...), or nullopt for a regular file (or a link to one)
@@ -39,7 +42,7 @@ std::optional<std::string> not_a_regular_file(const std::string& path);
 // What the first bytes of the file say against it being a SQLite database.
 struct HeaderProblem {
   bool unreadable = false;  // the file cannot be read (permissions...): not damage
-  std::string why;          // "it is not a SQLite database", "Permission denied"...
+  std::string why;  // "it is not a SQLite database", "Permission denied"...
 };
 // Nullopt when the bytes can start a database. A file shorter than the
 // header (but not empty) counts as truncated; an empty file is an empty

@@ -14,12 +14,12 @@ namespace eng::store_files {
 namespace {
 
 std::uint32_t be32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 | static_cast<std::uint32_t>(p[2]) << 8 |
-         static_cast<std::uint32_t>(p[3]);
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
 }
 std::uint32_t le32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[0]);
+  return static_cast<std::uint32_t>(p[3]) << 24 | static_cast<std::uint32_t>(p[2]) << 16 |
+         static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[0]);
 }
 
 // The whole of a regular file, or nothing (a file of another kind is never read).
@@ -84,14 +84,16 @@ WalFinding inspect_wal(const std::string& db_path) {
     db_page_size = static_cast<std::uint32_t>(d[16]) << 8 | d[17];
     if (db_page_size == 1) db_page_size = 65536;
     db_counter = be32(d + 60);
-    db_pages = be32(d + 24) == be32(d + 92) ? be32(d + 28) : static_cast<std::uint32_t>(db->size() / (db_page_size ? db_page_size : 4096));
+    db_pages = be32(d + 24) == be32(d + 92)
+                   ? be32(d + 28)
+                   : static_cast<std::uint32_t>(db->size() / (db_page_size ? db_page_size : 4096));
   }
 
   f.kind = WalFinding::sound;
   Sum seed = header_sum;
-  std::uint32_t pages = db_pages;       // the database's size before the commit being read
-  std::uint32_t group_frames = 0;       // frames of that commit so far
-  std::uint32_t group_highest = 0;      // the highest page it writes
+  std::uint32_t pages = db_pages;  // the database's size before the commit being read
+  std::uint32_t group_frames = 0;  // frames of that commit so far
+  std::uint32_t group_highest = 0;  // the highest page it writes
   std::vector<std::uint32_t> counters;  // the commit counter in each copy of page 1
   std::string jump;
   bool intact_after_damage = false;
@@ -111,8 +113,8 @@ WalFinding inspect_wal(const std::string& db_path) {
       if (commit_size != 0) {
         ++f.applied_commits;
         if (db_known && jump.empty() && (group_highest > pages + group_frames || commit_size > pages + group_frames))
-          jump = "its commit " + std::to_string(f.applied_commits) + " grows the database from " + std::to_string(pages) + " to " +
-                 std::to_string(std::max(group_highest, commit_size)) + " pages";
+          jump = "its commit " + std::to_string(f.applied_commits) + " grows the database from " +
+                 std::to_string(pages) + " to " + std::to_string(std::max(group_highest, commit_size)) + " pages";
         pages = commit_size;
         group_frames = group_highest = 0;
       }
@@ -130,9 +132,10 @@ WalFinding inspect_wal(const std::string& db_path) {
   if (intact_after_damage) {
     f.kind = WalFinding::damaged;
     f.why = f.applied_commits == 0 && add({}, w, 24, big_endian) != header_sum
-                ? "its header fails its checksum, so none of its " + std::to_string(f.lost_commits) + " commits can be applied"
-                : "a frame after commit " + std::to_string(f.applied_commits) + " fails its checksum, so the " + std::to_string(f.lost_commits) +
-                      " commits after it cannot be applied";
+                ? "its header fails its checksum, so none of its " + std::to_string(f.lost_commits) +
+                      " commits can be applied"
+                : "a frame after commit " + std::to_string(f.applied_commits) + " fails its checksum, so the " +
+                      std::to_string(f.lost_commits) + " commits after it cannot be applied";
     return f;
   }
   if (f.applied_commits == 0 || !db_known) return f;
@@ -146,8 +149,8 @@ WalFinding inspect_wal(const std::string& db_path) {
     for (std::uint32_t c : counters) follows = follows || c == db_counter;
     if (!follows) {
       f.kind = WalFinding::foreign;
-      f.why = "its commits do not follow on from the database's (commit counter " + std::to_string(db_counter) + " in the database, " +
-              std::to_string(counters.front()) + " in the log)";
+      f.why = "its commits do not follow on from the database's (commit counter " + std::to_string(db_counter) +
+              " in the database, " + std::to_string(counters.front()) + " in the log)";
       return f;
     }
   }

@@ -16,14 +16,14 @@ namespace eng::store_files {
 
 struct WalFinding {
   enum Kind {
-    none,     // no log, or an empty one
-    sound,    // a log SQLite applies whole
+    none,  // no log, or an empty one
+    sound,  // a log SQLite applies whole
     damaged,  // commits past a damaged frame would be dropped
     foreign,  // the log does not follow on from this database
   } kind = none;
-  std::string why;        // for damaged and foreign: what was found
+  std::string why;  // for damaged and foreign: what was found
   int applied_commits = 0;  // commits SQLite applies
-  int lost_commits = 0;     // commits at or past the damage, which SQLite drops
+  int lost_commits = 0;  // commits at or past the damage, which SQLite drops
 };
 
 WalFinding inspect_wal(const std::string& db_path);

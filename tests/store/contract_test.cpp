@@ -2,8 +2,8 @@
 // survives reopening, and the log that checkpoints keep bounded.
 #include <chrono>
 #include <cstdint>
-#include <thread>
 #include <limits>
+#include <thread>
 
 #include "engine/store/open_store.h"
 #include "engine/store/sqlite_store.h"
@@ -18,15 +18,15 @@ using ContractTest = StoreTest;
 
 // Keys the game never uses but a store must keep apart and intact.
 const std::vector<std::pair<std::string, std::int32_t>> kRows = {
-    {"First Play", 1},                                        // a blank inside
-    {"Cash", -250},                                           // negative
-    {"max", std::numeric_limits<std::int32_t>::max()},        // int32 extremes
+    {"First Play", 1},  // a blank inside
+    {"Cash", -250},  // negative
+    {"max", std::numeric_limits<std::int32_t>::max()},  // int32 extremes
     {"min", std::numeric_limits<std::int32_t>::min()},
-    {"it's \"quoted\"", 7},                                   // quotes of both kinds
-    {"x'); DROP TABLE settings; --", 8},                      // would break SQL built by formatting
-    {"Fahrzeug \xC3\xA4\xE2\x82\xAC \xF0\x9F\x9A\x8C", 9},    // two- to four-byte UTF-8
-    {"", 10},                                                 // the empty key
-    {"cash", 11},                                             // keys are case-sensitive: not "Cash"
+    {"it's \"quoted\"", 7},  // quotes of both kinds
+    {"x'); DROP TABLE settings; --", 8},  // would break SQL built by formatting
+    {"Fahrzeug \xC3\xA4\xE2\x82\xAC \xF0\x9F\x9A\x8C", 9},  // two- to four-byte UTF-8
+    {"", 10},  // the empty key
+    {"cash", 11},  // keys are case-sensitive: not "Cash"
 };
 
 TEST_F(ContractTest, ReadsBackEveryWriteAndZeroForUnknownKeys) {
@@ -72,7 +72,8 @@ TEST_F(ContractTest, AWriteReachesTheDatabaseWithoutTheGameWaiting) {
     store->write("Cash", v);
     EXPECT_EQ(store->read("Cash"), v);
     store->settle();
-    EXPECT_EQ(query(file, "SELECT value FROM settings WHERE key = 'Cash'"), std::vector<std::string>{std::to_string(v)});
+    EXPECT_EQ(query(file, "SELECT value FROM settings WHERE key = 'Cash'"),
+              std::vector<std::string>{std::to_string(v)});
   }
   EXPECT_TRUE(fs::exists(file + "-pending"));
   store.reset();
@@ -155,7 +156,8 @@ TEST_F(ContractTest, OpenSettingsStoreUsesTheGivenPathOrTheDataFolder) {
     auto by_default = eng::open_settings_store(std::nullopt);
     by_default->write("Music", 1);
   }
-  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+  if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
   EXPECT_EQ(query(path("xdg/parking/settings.db"), "SELECT value FROM settings WHERE key = 'Music'"),
             std::vector<std::string>{"1"});
 }

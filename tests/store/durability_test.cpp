@@ -54,8 +54,8 @@ std::string key_of(std::int32_t i) { return "key_" + std::to_string(i % kKeys); 
 
 struct RoundResult {
   std::size_t reported = 0;  // values reported as written in this round
-  std::size_t lost = 0;      // keys whose stored value is older than the last reported one
-  std::string example;       // the first loss, for the failure message
+  std::size_t lost = 0;  // keys whose stored value is older than the last reported one
+  std::string example;  // the first loss, for the failure message
 };
 
 // The child: writes value i under key_of(i) for i = start, start+1, ...,
@@ -73,8 +73,12 @@ struct RoundResult {
 
 // One round: start the writer, kill it after `kill_after` reports and a
 // short random delay, then compare the file with what was reported.
-RoundResult kill_round(const StoreMaker& make, const std::string& file, std::int32_t& next, std::mt19937& rng,
-                       std::map<std::string, std::int32_t>& reported, int most_reports) {
+RoundResult kill_round(const StoreMaker& make,
+                       const std::string& file,
+                       std::int32_t& next,
+                       std::mt19937& rng,
+                       std::map<std::string, std::int32_t>& reported,
+                       int most_reports) {
   std::uniform_int_distribution<int> after(50, most_reports), delay_us(0, 300);
   const int kill_after = after(rng);
   const int delay = delay_us(rng);
@@ -128,7 +132,11 @@ struct Outcome {
 // Runs `rounds` rounds, or stops after the first that shows a loss when
 // `until_loss` is set. Each round kills the writer after 50 to
 // `most_reports` reported values.
-Outcome kill_rounds(const StoreMaker& make, const std::string& file, int rounds, unsigned seed, bool until_loss = false,
+Outcome kill_rounds(const StoreMaker& make,
+                    const std::string& file,
+                    int rounds,
+                    unsigned seed,
+                    bool until_loss = false,
                     int most_reports = 1500) {
   std::mt19937 rng(seed);
   std::map<std::string, std::int32_t> reported;

@@ -50,7 +50,7 @@ Values after_writes(std::size_t n) {
 
 struct Session {
   StoreMode mode = StoreMode::memory_only;
-  std::size_t durable = 0;     // writes that a completed checkpoint synced before the power went
+  std::size_t durable = 0;  // writes that a completed checkpoint synced before the power went
   bool cut_while_open = false;  // the power went before the last round began
 };
 
@@ -128,8 +128,9 @@ TEST_F(FaultTest, EachFailedCallLeavesASoundFileAndWhatWasLostIsSaid) {
         const auto it = stored.find(k);
         const std::int32_t got = it == stored.end() ? 0 : it->second;
         if (got != v) {
-          EXPECT_GE(logged("\"" + k + "\" = " + std::to_string(v)), 1u) << k << " is " << got << ", not " << v << ", and no message names it\n"
-                                                                         << lines();
+          EXPECT_GE(logged("\"" + k + "\" = " + std::to_string(v)), 1u)
+              << k << " is " << got << ", not " << v << ", and no message names it\n"
+              << lines();
         }
       }
     }

@@ -109,7 +109,8 @@ bool said(const std::string& text) { return logged("settings store") >= 1 && log
 
 TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
   const std::vector<Hazard> cases = {
-      {"a device node in the file's place is never opened or renamed", true,
+      {"a device node in the file's place is never opened or renamed",
+       true,
        [](const std::string& folder, const std::string& file) {
          std::string out;
          if (mknod(file.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) return std::string("mknod failed (not root?)");
@@ -118,12 +119,15 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, store->read("Cash") == 5, "the session does not keep its write");
          need(out, store->status().mode == StoreMode::memory_only, "not in memory");
          struct stat st {};
-         need(out, ::stat(file.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 5), "the node changed");
+         need(out,
+              ::stat(file.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 5),
+              "the node changed");
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          need(out, said(file + " is a character device"), "no message names the path and what it is");
          return out;
        }},
-      {"a FIFO in the file's place does not block the game", false,
+      {"a FIFO in the file's place does not block the game",
+       false,
        [](const std::string& folder, const std::string& file) {
          std::string out;
          mkfifo(file.c_str(), 0666);
@@ -131,13 +135,18 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
            alarm(10);  // a store that blocks on the FIFO is ended here, and the row fails
            eng::Log::instance().set_echo(false);
            auto store = SqliteStore::open(file, at_fixed_time());
-           return store->status().mode == StoreMode::memory_only && logged(file + " is a FIFO") == 1 ? "" : "not reported as a FIFO";
+           return store->status().mode == StoreMode::memory_only && logged(file + " is a FIFO") == 1
+                      ? ""
+                      : "not reported as a FIFO";
          });
-         need(out, r.exited && r.text.empty(), "the store blocked or failed: " + r.text + " signal " + std::to_string(r.signal));
+         need(out,
+              r.exited && r.text.empty(),
+              "the store blocked or failed: " + r.text + " signal " + std::to_string(r.signal));
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          return out;
        }},
-      {"a FIFO in the place of its log file does not block the game either", false,
+      {"a FIFO in the place of its log file does not block the game either",
+       false,
        [](const std::string& folder, const std::string& file) {
          std::string out;
          make_store(file, 5);
@@ -146,13 +155,20 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
            alarm(10);
            eng::Log::instance().set_echo(false);
            auto store = SqliteStore::open(file, at_fixed_time());
-           return store->status().mode == StoreMode::memory_only && logged(file + "-wal is a FIFO") == 1 ? "" : "not reported as a FIFO";
+           return store->status().mode == StoreMode::memory_only && logged(file + "-wal is a FIFO") == 1
+                      ? ""
+                      : "not reported as a FIFO";
          });
-         need(out, r.exited && r.text.empty(), "the store blocked or failed: " + r.text + " signal " + std::to_string(r.signal));
-         need(out, listing(folder) == (std::vector<std::string>{"settings.db", "settings.db-wal"}), "files were added or renamed");
+         need(out,
+              r.exited && r.text.empty(),
+              "the store blocked or failed: " + r.text + " signal " + std::to_string(r.signal));
+         need(out,
+              listing(folder) == (std::vector<std::string>{"settings.db", "settings.db-wal"}),
+              "files were added or renamed");
          return out;
        }},
-      {"a folder in the file's place", false,
+      {"a folder in the file's place",
+       false,
        [](const std::string& folder, const std::string& file) {
          std::string out;
          fs::create_directories(file);
@@ -162,7 +178,8 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          return out;
        }},
-      {"a file the player cannot read is left where it is", true,
+      {"a file the player cannot read is left where it is",
+       true,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 20);
          const std::string before = read_file(file);
@@ -179,10 +196,13 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
            return o;
          });
          need(out, read_file(file) == before, "the file changed");
-         need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed: " + listing(folder).back());
+         need(out,
+              listing(folder) == std::vector<std::string>{"settings.db"},
+              "files were added or renamed: " + listing(folder).back());
          return out;
        }},
-      {"a file the player can read but not write", true,
+      {"a file the player can read but not write",
+       true,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 20);
          const std::string before = read_file(file);
@@ -203,7 +223,8 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, listing(folder) == std::vector<std::string>{"settings.db"}, "files were added or renamed");
          return out;
        }},
-      {"one changed byte that breaks the order of the keys", false,
+      {"one changed byte that breaks the order of the keys",
+       false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 300);
          std::string bytes = read_file(file);
@@ -214,7 +235,9 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          bytes[at + key_of(150).size() - 3] = '9';
          write_file(file, bytes);
          std::string out;
-         need(out, query(file, "PRAGMA quick_check") == std::vector<std::string>{"ok"}, "the quick check already sees it");
+         need(out,
+              query(file, "PRAGMA quick_check") == std::vector<std::string>{"ok"},
+              "the quick check already sees it");
          auto store = SqliteStore::open(file, at_fixed_time());
          need(out, store->status().moved_aside_to == file + kAside, "not moved aside");
          need(out, read_file(file + kAside) == bytes, "the moved file is not the damaged one");
@@ -223,7 +246,8 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          (void)folder;
          return out;
        }},
-      {"a damaged log: a flipped byte in commit 26 of 50", false,
+      {"a damaged log: a flipped byte in commit 26 of 50",
+       false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 5);
          leave_log(file, 50);
@@ -239,10 +263,14 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          std::string out;
          {
            auto store = SqliteStore::open(file, at_fixed_time());
-           need(out, store->read("Cash") == 25, "Cash is " + std::to_string(store->read("Cash")) + ", not the 25 SQLite keeps");
+           need(out,
+                store->read("Cash") == 25,
+                "Cash is " + std::to_string(store->read("Cash")) + ", not the 25 SQLite keeps");
            need(out, store->status().mode == StoreMode::read_write, "not writable");
            need(out, said("the log file " + file + "-wal is damaged"), "no message");
-           need(out, logged("25 commits after it cannot be applied") == 1, "the message does not say how much was dropped");
+           need(out,
+                logged("25 commits after it cannot be applied") == 1,
+                "the message does not say how much was dropped");
          }
          // The log as it was, with the database as it was, kept before any checkpoint.
          need(out, read_file(file + kAside + "-wal") == wal, "no copy of the damaged log");
@@ -250,7 +278,8 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          (void)folder;
          return out;
        }},
-      {"a valid log of another database beside a good store", false,
+      {"a valid log of another database beside a good store",
+       false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 10, 100);
          const std::string other = folder + "/other.db";
@@ -271,22 +300,26 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          need(out, SqliteStore::open(file)->read(key_of(3)) == 103, "the store lost its own values");
          return out;
        }},
-      {"a restored backup beside the log of later sessions", false,
+      {"a restored backup beside the log of later sessions",
+       false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 10, 100);
          const std::string backup = read_file(file);
          make_store(file, 10, 200);  // a later session, closed cleanly
          leave_log(file, 20, 7000);  // and one killed, its log left behind
-         write_file(file, backup);   // the player restores the backup
+         write_file(file, backup);  // the player restores the backup
          std::string out;
          auto store = SqliteStore::open(file, at_fixed_time());
-         need(out, store->read(key_of(3)) == 103, "the backup's values were replaced: " + std::to_string(store->read(key_of(3))));
+         need(out,
+              store->read(key_of(3)) == 103,
+              "the backup's values were replaced: " + std::to_string(store->read(key_of(3))));
          need(out, said("does not belong to " + file), "no message");
          need(out, fs::exists(file + kAside + "-wal"), "the log was not kept aside");
          (void)folder;
          return out;
        }},
-      {"a killed session's log is this database's and is applied without a word", false,
+      {"a killed session's log is this database's and is applied without a word",
+       false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 10, 100);
          leave_log(file, 30);
@@ -294,11 +327,14 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
          auto store = SqliteStore::open(file, at_fixed_time());
          need(out, store->read("Cash") == 30, "the log was not applied");
          need(out, store->status().reports.empty(), "a message for a sound log");
-         need(out, listing(folder) == std::vector<std::string>{"settings.db", "settings.db-pending", "settings.db-shm", "settings.db-wal"},
+         need(out,
+              listing(folder) ==
+                  std::vector<std::string>{"settings.db", "settings.db-pending", "settings.db-shm", "settings.db-wal"},
               "files were kept aside");
          return out;
        }},
-      {"a file-size limit does not kill the game", false,
+      {"a file-size limit does not kill the game",
+       false,
        [](const std::string& folder, const std::string& file) {
          make_store(file, 3);
          const ChildResult r = run_in_child([&]() -> std::string {
@@ -313,7 +349,9 @@ TEST_F(HazardTest, EachCaseKeepsTheFilesAndSaysWhatHappened) {
              for (int i = 0; i < 200; ++i) store->write(key_of(i), i);
              if (store->read(key_of(199)) != 199) return "the session lost its write";
            }
-           return logged("cannot save to " + file) == 1 && logged("could not be saved") == 1 ? "" : "the failure was not reported";
+           return logged("cannot save to " + file) == 1 && logged("could not be saved") == 1
+                      ? ""
+                      : "the failure was not reported";
          });
          std::string out;
          need(out, r.exited, "killed by signal " + std::to_string(r.signal));
@@ -377,9 +415,13 @@ TEST_F(SmallDiskTest, ANearlyFullDiskSavesEveryWriteAndAFullOneIsNamed) {
            auto store = SqliteStore::open(file);
            for (int i = 0; i < 3000; ++i) store->write(key_of(i % 600), i);
            store->settle();
-           need(out, store->status().unsaved_values == 0, std::to_string(store->status().unsaved_values) + " values unsaved");
+           need(out,
+                store->status().unsaved_values == 0,
+                std::to_string(store->status().unsaved_values) + " values unsaved");
          }
-         need(out, logged("settings store") == 0, "messages: " + (eng::Log::instance().lines().empty() ? "" : eng::Log::instance().lines()[0]));
+         need(out,
+              logged("settings store") == 0,
+              "messages: " + (eng::Log::instance().lines().empty() ? "" : eng::Log::instance().lines()[0]));
          auto again = SqliteStore::open(file);
          for (int k = 0; k < 600; ++k)
            if (again->read(key_of(k)) != 2400 + k) return out + key_of(k) + " was not saved";
@@ -411,7 +453,8 @@ TEST_F(SmallDiskTest, ANearlyFullDiskSavesEveryWriteAndAFullOneIsNamed) {
            if (again->read(key_of(i)) != i) missing[key_of(i)] = i;
          need(out, !missing.empty(), "nothing was lost on a full disk");
          if (!missing.empty())
-           need(out, logged("\"" + missing.begin()->first + "\" = " + std::to_string(missing.begin()->second)) == 1,
+           need(out,
+                logged("\"" + missing.begin()->first + "\" = " + std::to_string(missing.begin()->second)) == 1,
                 "the message does not name " + missing.begin()->first);
          return out;
        }},
@@ -423,8 +466,10 @@ TEST_F(SmallDiskTest, ANearlyFullDiskSavesEveryWriteAndAFullOneIsNamed) {
          auto store = SqliteStore::open(file);
          need(out, store->read(key_of(5)) == 5, "the file is not read");
          need(out, store->status().moved_aside_to.empty(), "moved aside");
-         need(out, said("the disk is full"), "the message does not say the disk is full: " +
-                                                 (eng::Log::instance().lines().empty() ? "" : eng::Log::instance().lines()[0]));
+         need(out,
+              said("the disk is full"),
+              "the message does not say the disk is full: " +
+                  (eng::Log::instance().lines().empty() ? "" : eng::Log::instance().lines()[0]));
          return out;
        }},
   };
@@ -442,7 +487,8 @@ TEST_F(SmallDiskTest, ANearlyFullDiskSavesEveryWriteAndAFullOneIsNamed) {
 TEST_F(HazardTest, TheGameRefusesASettingsPathThatIsNoRegularFile) {
   const std::string fifo = path("fifo");
   mkfifo(fifo.c_str(), 0666);
-  const std::string cmd = "timeout 20 " + std::string(PARKING_BINARY) + " --headless --frames 1 --settings " + fifo + " 2>&1";
+  const std::string cmd =
+      "timeout 20 " + std::string(PARKING_BINARY) + " --headless --frames 1 --settings " + fifo + " 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string text;
@@ -463,8 +509,10 @@ TEST_F(HazardTest, TheDefaultPathIgnoresARelativeDataHome) {
   EXPECT_EQ(eng::default_store_path(), path("home") + "/.local/share/parking/settings.db");
   setenv("XDG_DATA_HOME", path("xdg").c_str(), 1);
   EXPECT_EQ(eng::default_store_path(), path("xdg") + "/parking/settings.db");
-  if (old_xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
-  if (old_home) setenv("HOME", saved_home.c_str(), 1); else unsetenv("HOME");
+  if (old_xdg) setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
+  if (old_home) setenv("HOME", saved_home.c_str(), 1);
+  else unsetenv("HOME");
 }
 
 }  // namespace

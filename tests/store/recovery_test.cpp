@@ -84,7 +84,9 @@ TEST_F(RecoveryTest, DamagedFilesAreMovedAsideWithTheirJournalsAndAFreshStoreSta
        },
        "integrity check"},
       {"a database of another schema",
-       [](const std::string& f) { exec(f, "CREATE TABLE players (name TEXT, score REAL); INSERT INTO players VALUES ('x', 1.5);"); },
+       [](const std::string& f) {
+         exec(f, "CREATE TABLE players (name TEXT, score REAL); INSERT INTO players VALUES ('x', 1.5);");
+       },
        "another kind"},
       {"settings that are not 32-bit integers",
        [](const std::string& f) {
@@ -150,7 +152,8 @@ TEST_F(RecoveryTest, AnEarlierDamagedFileIsNeverOverwritten) {
   ASSERT_EQ(name.rfind(prefix, 0), 0u) << name;
   const std::string stamp = name.substr(prefix.size(), 15);  // yyyymmdd-hhmmss
   EXPECT_EQ(stamp.size(), 15u) << name;
-  for (std::size_t i = 0; i < stamp.size(); ++i) EXPECT_TRUE(i == 8 ? stamp[i] == '-' : std::isdigit(static_cast<unsigned char>(stamp[i]))) << name;
+  for (std::size_t i = 0; i < stamp.size(); ++i)
+    EXPECT_TRUE(i == 8 ? stamp[i] == '-' : std::isdigit(static_cast<unsigned char>(stamp[i]))) << name;
   EXPECT_EQ(stamp.substr(0, 2), "20") << name;
 }
 
@@ -253,7 +256,8 @@ TEST_F(RecoveryTest, DamagedFileThatCannotBeMovedIsLeftAloneAndTheSessionRunsInM
   store->write("Cash", 9);
   EXPECT_EQ(store->read("Cash"), 9);
   ASSERT_EQ(eng::Log::instance().lines().size(), 1u);
-  EXPECT_NE(eng::Log::instance().lines()[0].find("could not be moved aside"), std::string::npos) << eng::Log::instance().lines()[0];
+  EXPECT_NE(eng::Log::instance().lines()[0].find("could not be moved aside"), std::string::npos)
+      << eng::Log::instance().lines()[0];
   EXPECT_EQ(read_file(file), random_bytes(4096, 5));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }

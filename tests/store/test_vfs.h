@@ -99,17 +99,27 @@ class TestVfs {
       }
       return t.base_->xDelete(t.base_, p, sync_dir);
     };
-    vfs_.xAccess = [](sqlite3_vfs* v, const char* p, int flags, int* out) { return self(v).base_->xAccess(self(v).base_, p, flags, out); };
-    vfs_.xFullPathname = [](sqlite3_vfs* v, const char* p, int n, char* out) { return self(v).base_->xFullPathname(self(v).base_, p, n, out); };
+    vfs_.xAccess = [](sqlite3_vfs* v, const char* p, int flags, int* out) {
+      return self(v).base_->xAccess(self(v).base_, p, flags, out);
+    };
+    vfs_.xFullPathname = [](sqlite3_vfs* v, const char* p, int n, char* out) {
+      return self(v).base_->xFullPathname(self(v).base_, p, n, out);
+    };
     vfs_.xDlOpen = [](sqlite3_vfs* v, const char* p) { return self(v).base_->xDlOpen(self(v).base_, p); };
     vfs_.xDlError = [](sqlite3_vfs* v, int n, char* out) { self(v).base_->xDlError(self(v).base_, n, out); };
     vfs_.xDlSym = [](sqlite3_vfs* v, void* h, const char* s) { return self(v).base_->xDlSym(self(v).base_, h, s); };
     vfs_.xDlClose = [](sqlite3_vfs* v, void* h) { self(v).base_->xDlClose(self(v).base_, h); };
-    vfs_.xRandomness = [](sqlite3_vfs* v, int n, char* out) { return self(v).base_->xRandomness(self(v).base_, n, out); };
+    vfs_.xRandomness = [](sqlite3_vfs* v, int n, char* out) {
+      return self(v).base_->xRandomness(self(v).base_, n, out);
+    };
     vfs_.xSleep = [](sqlite3_vfs* v, int us) { return self(v).base_->xSleep(self(v).base_, us); };
     vfs_.xCurrentTime = [](sqlite3_vfs* v, double* t) { return self(v).base_->xCurrentTime(self(v).base_, t); };
-    vfs_.xGetLastError = [](sqlite3_vfs* v, int n, char* out) { return self(v).base_->xGetLastError(self(v).base_, n, out); };
-    vfs_.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* t) { return self(v).base_->xCurrentTimeInt64(self(v).base_, t); };
+    vfs_.xGetLastError = [](sqlite3_vfs* v, int n, char* out) {
+      return self(v).base_->xGetLastError(self(v).base_, n, out);
+    };
+    vfs_.xCurrentTimeInt64 = [](sqlite3_vfs* v, sqlite3_int64* t) {
+      return self(v).base_->xCurrentTimeInt64(self(v).base_, t);
+    };
 
     methods_.iVersion = 3;
     methods_.xClose = [](sqlite3_file* f) {
@@ -147,22 +157,36 @@ class TestVfs {
       }
       return rc;
     };
-    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) { return file(f)->real->pMethods->xFileSize(file(f)->real, size); };
+    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+      return file(f)->real->pMethods->xFileSize(file(f)->real, size);
+    };
     methods_.xLock = [](sqlite3_file* f, int level) {
       if (instance().call(lock)) return SQLITE_IOERR_LOCK;
       return file(f)->real->pMethods->xLock(file(f)->real, level);
     };
-    methods_.xUnlock = [](sqlite3_file* f, int level) { return file(f)->real->pMethods->xUnlock(file(f)->real, level); };
-    methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) { return file(f)->real->pMethods->xCheckReservedLock(file(f)->real, out); };
-    methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) { return file(f)->real->pMethods->xFileControl(file(f)->real, op, arg); };
+    methods_.xUnlock = [](sqlite3_file* f, int level) {
+      return file(f)->real->pMethods->xUnlock(file(f)->real, level);
+    };
+    methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+      return file(f)->real->pMethods->xCheckReservedLock(file(f)->real, out);
+    };
+    methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+      return file(f)->real->pMethods->xFileControl(file(f)->real, op, arg);
+    };
     methods_.xSectorSize = [](sqlite3_file* f) { return file(f)->real->pMethods->xSectorSize(file(f)->real); };
-    methods_.xDeviceCharacteristics = [](sqlite3_file* f) { return file(f)->real->pMethods->xDeviceCharacteristics(file(f)->real); };
+    methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+      return file(f)->real->pMethods->xDeviceCharacteristics(file(f)->real);
+    };
     methods_.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
       return file(f)->real->pMethods->xShmMap(file(f)->real, page, size, extend, out);
     };
-    methods_.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) { return file(f)->real->pMethods->xShmLock(file(f)->real, offset, n, flags); };
+    methods_.xShmLock = [](sqlite3_file* f, int offset, int n, int flags) {
+      return file(f)->real->pMethods->xShmLock(file(f)->real, offset, n, flags);
+    };
     methods_.xShmBarrier = [](sqlite3_file* f) { file(f)->real->pMethods->xShmBarrier(file(f)->real); };
-    methods_.xShmUnmap = [](sqlite3_file* f, int del) { return file(f)->real->pMethods->xShmUnmap(file(f)->real, del); };
+    methods_.xShmUnmap = [](sqlite3_file* f, int del) {
+      return file(f)->real->pMethods->xShmUnmap(file(f)->real, del);
+    };
     // No memory-mapped reads: every read goes through xRead.
     methods_.xFetch = [](sqlite3_file*, sqlite3_int64, int, void** out) {
       *out = nullptr;
