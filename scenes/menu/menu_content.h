@@ -23,7 +23,7 @@ struct MenuContent {
   float heading = 145;                     // degrees: the way the showroom models face
   float camera_pitch = 14;                 // degrees down of the showroom cameras
   float camera_yaw = 0;                    // degrees about the vertical of the showroom cameras
-  std::array<float, 3> camera_fov{34, 40, 56};  // vertical field of view of each store's camera, by vehicle type
+  std::array<float, 3> camera_fov{26, 36, 56};  // vertical field of view of each store's camera, by vehicle type
 };
 
 // Reads and checks a menu file; throws std::runtime_error naming the file

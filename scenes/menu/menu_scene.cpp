@@ -160,9 +160,9 @@ void vehicle_page_showroom(eng::Node& page, const content::GameContent& data, co
   showroom_floor(room, {0, 0, 20}, 60);
   // Screen x of the buttons (fractions), and how far each vehicle stands
   // from the camera so that it fills its third of the page.
-  const float screen_x[3] = {0.21f, 0.5f, 0.79f};
-  const float depth[3] = {9.0f, 11.0f, 19.0f};
-  const float heading[3] = {200, 210, 235};
+  const float screen_x[3] = {0.21f, 0.5f, 0.77f};
+  const float depth[3] = {9.0f, 11.0f, 21.0f};
+  const float heading[3] = {125, 145, 242};
   const float tan_half_w = std::tan(0.5f * cam.fov_degrees * 3.14159265f / 180.0f) * 16.0f / 9.0f;
   for (int t = 0; t < 3; ++t) {
     const auto ti = static_cast<std::size_t>(t);
@@ -176,6 +176,19 @@ void vehicle_page_showroom(eng::Node& page, const content::GameContent& data, co
 }
 
 // --------------------------------------------------------------- stores
+
+// Shows the name of the paint a store shows (the store itself shows only its price).
+class SchemeCaption : public eng::Component {
+ public:
+  const frontend::VehicleStore* store = nullptr;
+  std::vector<std::string> names;
+  eng::Text* label = nullptr;
+  void on_update() override {
+    if (!store || !label) return;
+    const auto i = static_cast<std::size_t>(store->arrayIndex);
+    label->text = store->arrayIndex >= 0 && i < names.size() ? names[i] : std::string();
+  }
+};
 
 struct StoreParts {
   frontend::VehicleStore* store = nullptr;
@@ -292,9 +305,16 @@ StoreParts build_store(eng::Scene& s, eng::Node& canvas, int type, const content
   store.PriceText = &price;
 
   auto& selected = pg.add_child("selectedButton").add<eng::Panel>();
-  place(selected, {0.5f, 1}, {240, 46}, {0, -240});
+  place(selected, {1, 0}, {220, 46}, {-140, 140});
   selected.color = {0.22f, 0.72f, 0.40f, 0.95f};
-  text(selected.node(), "Label", "Equipped", 26, {0.5f, 0.5f}, {220, 40}).bold = true;
+  text(selected.node(), "Label", "Equipped", 26, {0.5f, 0.5f}, {200, 40}).bold = true;
+
+  // The shown paint's name, above the price.
+  auto& caption = pg.add<SchemeCaption>();
+  caption.store = &store;
+  for (std::size_t i = 0; i < v.paint_count(); ++i) caption.names.push_back(v.paint_name(i));
+  caption.label = &text(pg, "SchemeName", "", 30, {0.5f, 1}, {600, 44}, {0, -230});
+  caption.label->bold = true;
   selected.node().set_active(false);
   store.selectedButton = &selected.node();
 
