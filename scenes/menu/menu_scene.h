@@ -17,15 +17,7 @@
 //                      StoreManagerBus, level (LevelManager; AutoLevels,
 //                      JeepLevels, BusLevels), ModeSelection, Loading, ExitPanel
 //   Admob              kit::Adverts; a finished rewarded video pays the store shown
-#include <array>
-
 #include "engine/core/scene.h"
-
-namespace frontend {
-class menuController;
-class LevelManager;
-class VehicleStore;
-}  // namespace frontend
 
 namespace scenes {
 
