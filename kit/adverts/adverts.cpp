@@ -150,15 +150,15 @@ void Adverts::StartRewarded() {
 }
 
 void Adverts::WatchRewardedVideo() {
-  advert_calls().record("show-rewarded");
-  if (!enabled || !adverts_allowed() || !rewarded_ || rewarded_left_ >= 0.0) return;
+  advert_calls(runtime()).record("show-rewarded");
+  if (!enabled || !adverts_allowed(runtime()) || !rewarded_ || rewarded_left_ >= 0.0) return;
   if (!rewarded_loaded_) {
     eng::log("advert: no rewarded video loaded yet");
     RequestRewardedVideo();
     return;
   }
   rewarded_loaded_ = false;
-  AdvertCalls& calls = advert_calls();
+  AdvertCalls& calls = advert_calls(runtime());
   ++calls.shown;
   calls.last_shown_at = runtime().real_time();
   eng::log(std::string("advert: rewarded video ") + RewardedId() + " (asked for)");

@@ -678,7 +678,8 @@ TEST_F(BrokenContent, ABadOfferOnAPaintIsReported) {
   auto vehicles = [](const std::string& offer) {
     auto one = [](const char* key, const std::string& extra) {
       return std::string(R"({"key": ")") + key +
-             R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0])" + extra + "}";
+             R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0], "camera": {"distance": 7, "height": 4})" +
+             extra + "}";
     };
     std::string paints = R"(, "paints": [)";
     for (int i = 0; i < 6; ++i)

@@ -24,14 +24,12 @@ struct Menu {
   // `before` runs on the store and flags before the scene is built.
   template <class F>
   explicit Menu(F before) {
-    host::reset_process_state();
-    eng::Log::instance().set_echo(false);
+    h.log().set_echo(false);
     before(h.store(), state::flags(h.runtime()));
     EXPECT_TRUE(h.start("MainMenu"));
     h.run_frames(1);
   }
   Menu() : Menu([](eng::SettingsStore&, state::Flags&) {}) {}
-  ~Menu() { host::reset_process_state(); }
 
   eng::Runtime& rt() { return h.runtime(); }
   eng::SettingsStore& store() { return h.store(); }
@@ -57,7 +55,7 @@ struct Menu {
   frontend::menuController& menu() { return component<frontend::menuController>("MenuManager"); }
   frontend::LevelManager& levels() { return component<frontend::LevelManager>("Canvas/level"); }
   static int log_count(std::string_view text) { return static_cast<int>(eng::Log::instance().count_containing(text)); }
-  static int adverts(std::string_view call) { return kit::advert_calls().count(call); }
+  int adverts(std::string_view call) { return kit::advert_calls(rt()).count(call); }
 };
 
 }  // namespace menu_fixture

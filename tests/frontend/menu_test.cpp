@@ -30,7 +30,7 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
        [](Menu& m) { m.menu().Play(); },
        [](Menu& m) {
          EXPECT_FALSE(m.at("Canvas/MainMenu").active_self());  // done before
-         EXPECT_EQ(Menu::adverts("show-interstitial"), 0);     // not reached
+         EXPECT_EQ(m.adverts("show-interstitial"), 0);     // not reached
        },
        "menuController on \"MenuManager\": Play: VehicleSelection is not set"},
       {"StoreToLevelSelection with a vehicle type outside the grids",
@@ -38,7 +38,7 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
        [](Menu& m) { m.menu().StoreToLevelSelection(); },
        [](Menu& m) {
          EXPECT_TRUE(m.at("Canvas/level").active_self());  // shown before the grid step
-         EXPECT_EQ(Menu::adverts("show-rewarded"), 0);
+         EXPECT_EQ(m.adverts("show-rewarded"), 0);
        },
        "StoreToLevelSelection: LevelSelection has no grid for the stored vehicle type 7"},
       {"BackFromStore with a vehicle type outside 0..2 hides no store and goes on",
@@ -46,7 +46,7 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
        [](Menu& m) { m.menu().BackFromStore(); },
        [](Menu& m) {
          EXPECT_TRUE(m.at("Canvas/VehicleSelection").active_self());
-         EXPECT_EQ(Menu::adverts("show-interstitial"), 1);
+         EXPECT_EQ(m.adverts("show-interstitial"), 1);
        },
        nullptr},
       {"VehicleSelectedButton with 5: stored, no store, the rewarded video all the same",
@@ -56,8 +56,8 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
          EXPECT_FALSE(m.at("Canvas/VehicleSelection").active_self());
          for (const char* s : {"Canvas/StoreManager", "Canvas/StoreManagerBus", "Canvas/StoreManagerRikshaw"})
            EXPECT_FALSE(m.at(s).active_self()) << s;
-         EXPECT_EQ(Menu::adverts("show-rewarded"), 1);
-         EXPECT_EQ(Menu::adverts("request-rewarded"), 1);
+         EXPECT_EQ(m.adverts("show-rewarded"), 1);
+         EXPECT_EQ(m.adverts("request-rewarded"), 1);
        },
        nullptr},
       {"a store with an empty entry", [](Menu& m) { m.menu().JeepStore.insert(m.menu().JeepStore.begin() + 1, nullptr); },
@@ -65,7 +65,7 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
        [](Menu& m) {
          EXPECT_TRUE(m.at("JeepShowroom").active_self());      // the entry before it
          EXPECT_FALSE(m.at("Canvas/StoreManager").active_self());  // the one after it
-         EXPECT_EQ(Menu::adverts("show-rewarded"), 0);
+         EXPECT_EQ(m.adverts("show-rewarded"), 0);
        },
        "VehicleSelectedButton: JeepStore[1] is not set"},
       {"the music switch without BgMusic",
@@ -90,7 +90,7 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
   for (const Missing& r : rows) {
     SCOPED_TRACE(r.what);
     Menu m([](eng::SettingsStore& s, state::Flags&) { s.write(k::kFirstPlay, 1); });
-    kit::advert_calls().reset();
+    kit::advert_calls(m.rt()).reset();
     r.arrange(m);
     eng::Log::instance().clear();
     r.act(m);
@@ -104,7 +104,6 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
 // With the sound on and no click source on "MenuManager", a page change
 // stops at its click, before the page changes.
 TEST(MenuController, NoClickSourceStopsAPageChangeAtItsClick) {
-  host::reset_process_state();
   Menu m([](eng::SettingsStore& s, state::Flags&) { s.write(k::kFirstPlay, 1); s.write(k::kSound, 0); });
   // The scene's click source is taken at creation; a menu without one:
   frontend::menuController& menu = m.menu();

@@ -42,8 +42,7 @@ TEST(Road, TheEquippedPaintReachesTheDrive) {
   for (int vehicle = 0; vehicle < 3; ++vehicle)
     for (int paint : {0, 4}) {
       SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", paint " + std::to_string(paint));
-      host::reset_process_state();
-      std::ostringstream out;
+          std::ostringstream out;
       scenario::Options opts;
       opts.adverts = false;
       scenario::Runner runner(std::move(opts), out, out);
@@ -63,8 +62,7 @@ TEST(Road, TheEquippedPaintReachesTheDrive) {
         const auto& want = vehicle == 0 ? gm.RikshawTexture : gm.BusTexture;
         EXPECT_EQ(body->main_texture, want[static_cast<std::size_t>(paint)]);
       }
-      host::reset_process_state();
-    }
+        }
 }
 
 // One list of paints: every paint of the drive is on sale in its store, with

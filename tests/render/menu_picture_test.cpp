@@ -45,8 +45,7 @@ class MenuPictures : public ::testing::Test {
   }
   void TearDown() override {
     runner_.reset();
-    host::reset_process_state();
-    std::error_code ec;
+      std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
