@@ -8,9 +8,11 @@
 // after that field.
 #include "scenes/menu/menu_scene.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "driving/audio_controllers.h"
 #include "engine/audio/music.h"
@@ -28,7 +30,6 @@
 #include "scenes/gameplay_content.h"
 #include "scenes/menu/menu_content.h"
 #include "state/flags.h"
-#include "state/keys.h"
 
 namespace scenes {
 
