@@ -19,7 +19,7 @@ class LevelManager : public eng::Component {
   std::vector<eng::Button*> JeepLevels;
   std::vector<eng::Button*> BusLevels;
 
-  void on_start() override;   // takes the click source
+  void on_start() override;  // takes the click source
   void on_enable() override;  // unlock refresh
 
   void SelectLevels(std::int32_t level);

@@ -108,8 +108,8 @@ bool menuController::ShowStore(const char* op, std::int32_t vehicle, bool on) {
 bool menuController::ShowGrid(const char* op, bool on) {
   const std::int32_t vehicle = runtime().store().read(k::kVehicle);
   if (vehicle < 0 || static_cast<std::size_t>(vehicle) >= LevelSelection.size()) {
-    warn(*this, std::string(op) + ": LevelSelection has no grid for the stored vehicle type " +
-                    std::to_string(vehicle));
+    warn(*this,
+         std::string(op) + ": LevelSelection has no grid for the stored vehicle type " + std::to_string(vehicle));
     return false;
   }
   eng::Node* grid = LevelSelection[static_cast<std::size_t>(vehicle)];
@@ -127,7 +127,8 @@ kit::Adverts* adverts(const eng::Component& self, const char* op) {
   eng::Node* admob = self.runtime().find(kAdmob);
   kit::Adverts* ads = admob ? admob->get<kit::Adverts>() : nullptr;
   if (!ads)
-    eng::warn(self, std::string(op) + (admob ? ": no advertising component on \"Admob\"" : ": no object named \"Admob\""));
+    eng::warn(self,
+              std::string(op) + (admob ? ": no advertising component on \"Admob\"" : ": no object named \"Admob\""));
   return ads;
 }
 }  // namespace
@@ -332,10 +333,8 @@ void menuController::MusicButton() {
   if (!bg) return warn(*this, std::string(op) + ": no object named \"BgMusic\"");
   auto* src = bg->get_in_children<eng::AudioSource>();
   if (!src) return warn(*this, std::string(op) + ": no audio source on \"BgMusic\"");
-  if (on)
-    src->play();
-  else
-    src->stop();
+  if (on) src->play();
+  else src->stop();
 }
 
 void menuController::RateApp() {

@@ -36,7 +36,7 @@ class menuController : public eng::Component {
   eng::Node* MainMenu = nullptr;
   eng::Node* level = nullptr;
   std::vector<eng::Node*> LevelSelection;  // the level grid of each vehicle type, by type index
-  eng::Node* Loading = nullptr;            // carries kit::LoadingScreen
+  eng::Node* Loading = nullptr;  // carries kit::LoadingScreen
   eng::Node* SettingPanel = nullptr;
   eng::Node* ModeSelection = nullptr;
   eng::Node* ExitPanel = nullptr;
@@ -49,7 +49,7 @@ class menuController : public eng::Component {
   eng::Toggle* Music = nullptr;
 
   void on_create() override;  // creation step
-  void on_start() override;   // entry routing
+  void on_start() override;  // entry routing
   void on_update() override;  // escape watch
 
   // --- operations bound to the menu's buttons and toggles

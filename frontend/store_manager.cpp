@@ -91,8 +91,9 @@ bool VehicleStore::ShowPrice(const char* op, const SchemeRecord& r) {
 const SchemeRecord* VehicleStore::Shown(const char* op) {
   const SchemeRecord* r = scheme(arrayIndex);
   if (!r)
-    warn(*this, std::string(op) + ": ModelSpecs has no scheme " + std::to_string(arrayIndex) + " (it holds " +
-                    std::to_string(scheme_count()) + ")");
+    warn(*this,
+         std::string(op) + ": ModelSpecs has no scheme " + std::to_string(arrayIndex) + " (it holds " +
+             std::to_string(scheme_count()) + ")");
   return r;
 }
 
@@ -201,10 +202,8 @@ void VehicleStore::Buy() {
   if (!Click(op)) return;
   const SchemeRecord* r = Shown(op);
   if (!r) return;
-  if (runtime().store().read(k::kCash) >= r->Price)
-    Set(op, "ConfirmBuy", ConfirmBuy, true);
-  else
-    Set(op, "NECMessage", NECMessage, true);
+  if (runtime().store().read(k::kCash) >= r->Price) Set(op, "ConfirmBuy", ConfirmBuy, true);
+  else Set(op, "NECMessage", NECMessage, true);
 }
 
 void VehicleStore::Yes() {

@@ -42,9 +42,9 @@ namespace frontend {
 // One paint scheme of a store, filled in the scene.
 struct SchemeRecord {
   float EngineRPM = 0;  // rating 0..100, bar 0
-  float Speed = 0;      // rating 0..100, bar 1
+  float Speed = 0;  // rating 0..100, bar 1
   float Stability = 0;  // rating 0..100, bar 2
-  float Brakes = 0;     // not shown
+  float Brakes = 0;  // not shown
   std::int32_t Price = 0;
   eng::vec3 itemPos{0};  // world position of the scheme's model in the showroom
 };
@@ -55,8 +55,8 @@ struct ModelCharacteristicsRikshaw : SchemeRecord {};
 
 // What sets one store of the family apart from the others.
 struct StoreKind {
-  std::int32_t vehicle;         // vehicle type index
-  bool editor_cash;             // on the desktop editor platform, every enable sets "Cash" to kEditorCash
+  std::int32_t vehicle;  // vehicle type index
+  bool editor_cash;  // on the desktop editor platform, every enable sets "Cash" to kEditorCash
 };
 inline constexpr StoreKind kJeepStore{1, false};
 inline constexpr StoreKind kBusStore{2, false};
@@ -64,10 +64,10 @@ inline constexpr StoreKind kRikshawStore{0, true};
 
 class VehicleStore : public eng::Component {
  public:
-  static constexpr std::int32_t kReward = 1000;       // cash for a watched rewarded video
+  static constexpr std::int32_t kReward = 1000;  // cash for a watched rewarded video
   static constexpr std::int32_t kEditorCash = 10000;  // development runs in the editor
-  static constexpr float kCameraDistance = 15.0f;     // the camera stands this far behind the shown model
-  static constexpr float kCameraRate = 5.0f;          // camera easing: lerp by frame time x this
+  static constexpr float kCameraDistance = 15.0f;  // the camera stands this far behind the shown model
+  static constexpr float kCameraRate = 5.0f;  // camera easing: lerp by frame time x this
 
   eng::Node* videoButton = nullptr;
   eng::Node* buyButton = nullptr;

@@ -59,11 +59,13 @@ MenuContent load_menu_content(const std::filesystem::path& file) {
   if (j.contains("title")) c.title = r.text(j["title"], "title");
   if (j.contains("subtitle")) c.subtitle = r.text(j["subtitle"], "subtitle");
   if (j.contains("vehicle_labels"))
-    r.three(j["vehicle_labels"], "vehicle_labels",
-            [&](std::size_t i, const json& v, const std::string& w) { c.vehicle_labels[i] = r.text(v, w); });
+    r.three(j["vehicle_labels"], "vehicle_labels", [&](std::size_t i, const json& v, const std::string& w) {
+      c.vehicle_labels[i] = r.text(v, w);
+    });
   if (j.contains("store_titles"))
-    r.three(j["store_titles"], "store_titles",
-            [&](std::size_t i, const json& v, const std::string& w) { c.store_titles[i] = r.text(v, w); });
+    r.three(j["store_titles"], "store_titles", [&](std::size_t i, const json& v, const std::string& w) {
+      c.store_titles[i] = r.text(v, w);
+    });
   if (j.contains("modes")) {
     const json& m = j["modes"];
     r.only(m, {"Free", "TimeBased"}, "modes");

@@ -20,9 +20,9 @@ struct MenuContent {
   std::string free_label = "Free drive";
   std::string timed_label = "Against the clock";
   std::array<float, 3> spacing{6, 7, 15};  // metres between two schemes of a showroom, by vehicle type
-  float heading = 145;                     // degrees: the way the showroom models face
-  float camera_pitch = 14;                 // degrees down of the showroom cameras
-  float camera_yaw = 0;                    // degrees about the vertical of the showroom cameras
+  float heading = 145;  // degrees: the way the showroom models face
+  float camera_pitch = 14;  // degrees down of the showroom cameras
+  float camera_yaw = 0;  // degrees about the vertical of the showroom cameras
   std::array<float, 3> camera_fov{26, 36, 56};  // vertical field of view of each store's camera, by vehicle type
 };
 

@@ -30,6 +30,7 @@
 #include "scenes/gameplay_content.h"
 #include "scenes/menu/menu_content.h"
 #include "state/flags.h"
+#include "state/keys.h"
 
 namespace scenes {
 
@@ -39,9 +40,9 @@ using namespace scenes::ui;
 using eng::vec3;
 namespace prim = eng::prim;
 
-const vec4 kNavColor{0.28f, 0.52f, 0.86f, 1.0f};    // back and browse controls
+const vec4 kNavColor{0.28f, 0.52f, 0.86f, 1.0f};  // back and browse controls
 const vec4 kQuietColor{0.86f, 0.89f, 0.94f, 1.0f};  // secondary choices
-const vec4 kGoColor{0.22f, 0.72f, 0.40f, 1.0f};     // leading on: select, play, yes
+const vec4 kGoColor{0.22f, 0.72f, 0.40f, 1.0f};  // leading on: select, play, yes
 const vec4 kLabelColor{0.80f, 0.85f, 0.92f, 1.0f};
 
 // Where each store's showroom stands: far apart, so one never shows in another.
@@ -54,15 +55,26 @@ constexpr const char* kShowroomNames[3] = {"RikshawShowroom", "JeepShowroom", "B
 constexpr const char* kGridNames[3] = {"AutoLevels", "JeepLevels", "BusLevels"};
 constexpr const char* kVehicleButtons[3] = {"Rikshaw", "Jeep", "Bus"};
 
-eng::Button& go_button(eng::Node& parent, eng::Component& target, const std::string& op, const std::string& label,
-                       vec2 anchor, vec2 size, vec2 offset, vec4 color, eng::Arg arg = {}) {
+eng::Button& go_button(eng::Node& parent,
+                       eng::Component& target,
+                       const std::string& op,
+                       const std::string& label,
+                       vec2 anchor,
+                       vec2 size,
+                       vec2 offset,
+                       vec4 color,
+                       eng::Arg arg = {}) {
   auto& b = bound_button(parent, target, op, label, anchor, size, offset, std::move(arg));
   b.color = color;
   return b;
 }
 
-eng::Toggle& toggle(eng::Node& parent, const std::string& name, const std::string& label, vec2 offset,
-                    eng::Component& target, const std::string& op) {
+eng::Toggle& toggle(eng::Node& parent,
+                    const std::string& name,
+                    const std::string& label,
+                    vec2 offset,
+                    eng::Component& target,
+                    const std::string& op) {
   auto& t = parent.add_child(name).add<eng::Toggle>();
   place(t, {0.5f, 0.5f}, {440, 72}, offset);
   t.label = label;
@@ -128,9 +140,11 @@ void add_light_and_look(eng::Scene& s) {
 void showroom_floor(eng::Node& parent, const vec3& centre, float length) {
   auto& floor = parent.add_child("Floor");
   floor.set_local_position(centre + vec3(0, -0.05f, 0));
-  eng::add_mesh_renderer(floor, prim::box({length + 60, 0.1f, 80}),
-                         eng::make_material("showroom floor", {1, 1, 1, 1},
-                                            prim::checker({0.20f, 0.22f, 0.26f, 1}, {0.25f, 0.27f, 0.31f, 1}, 64, 8)));
+  eng::add_mesh_renderer(
+      floor,
+      prim::box({length + 60, 0.1f, 80}),
+      eng::make_material(
+          "showroom floor", {1, 1, 1, 1}, prim::checker({0.20f, 0.22f, 0.26f, 1}, {0.25f, 0.27f, 0.31f, 1}, 64, 8)));
 }
 
 void podium(eng::Node& parent, const std::string& name, const vec3& at, float radius) {
@@ -139,7 +153,9 @@ void podium(eng::Node& parent, const std::string& name, const vec3& at, float ra
   eng::add_mesh_renderer(p, prim::cylinder(radius, 0.12f, 40), eng::make_material("podium", {0.55f, 0.58f, 0.64f, 1}));
 }
 
-float vehicle_radius(const content::VehicleSpec& v) { return 0.5f * std::sqrt(v.width * v.width + v.length * v.length) + 0.4f; }
+float vehicle_radius(const content::VehicleSpec& v) {
+  return 0.5f * std::sqrt(v.width * v.width + v.length * v.length) + 0.4f;
+}
 
 eng::Camera& showroom_camera(eng::Node& parent, const std::string& name, const menu::MenuContent& mc) {
   auto& n = parent.add_child(name);
@@ -170,7 +186,8 @@ void vehicle_page_showroom(eng::Node& page, const content::GameContent& data, co
     const float x = (screen_x[ti] - 0.5f) * 2.0f * depth[ti] * tan_half_w;
     const vec3 at{x, 0, -2 + depth[ti]};
     podium(room, std::string("Podium ") + kVehicleButtons[ti], at, vehicle_radius(data.vehicles[ti]));
-    auto& car = gameplay::build_showroom_vehicle(room, std::string(kVehicleButtons[ti]) + "Model", t, data.vehicles[ti], 0);
+    auto& car =
+        gameplay::build_showroom_vehicle(room, std::string(kVehicleButtons[ti]) + "Model", t, data.vehicles[ti], 0);
     car.set_local_position(at + vec3(0, gameplay::spawn_height(data.vehicles[ti].tuning) + 0.12f, 0));
     car.set_local_euler({0, heading[ti], 0});
   }
@@ -197,8 +214,8 @@ struct StoreParts {
   eng::Node* page = nullptr;
 };
 
-frontend::VehicleStore& add_store_component(eng::Node& page, int type, const content::VehicleSpec& v, const vec3& origin,
-                                            float spacing) {
+frontend::VehicleStore& add_store_component(
+    eng::Node& page, int type, const content::VehicleSpec& v, const vec3& origin, float spacing) {
   auto fill = [&](auto& store) -> frontend::VehicleStore& {
     using Record = typename std::decay_t<decltype(store.ModelSpecs)>::value_type;
     for (std::size_t i = 0; i < v.offers.size() && i < v.paint_count(); ++i) {
@@ -219,8 +236,13 @@ frontend::VehicleStore& add_store_component(eng::Node& page, int type, const con
   return fill(page.add<frontend::StoreManagerBus>());
 }
 
-StoreParts build_store(eng::Scene& s, eng::Node& canvas, int type, const content::VehicleSpec& v,
-                       const menu::MenuContent& mc, frontend::menuController& menu, kit::Adverts& ads,
+StoreParts build_store(eng::Scene& s,
+                       eng::Node& canvas,
+                       int type,
+                       const content::VehicleSpec& v,
+                       const menu::MenuContent& mc,
+                       frontend::menuController& menu,
+                       kit::Adverts& ads,
                        kit::LoadingScreen* loading) {
   const auto ti = static_cast<std::size_t>(type);
   const vec3 origin = showroom_origin(type);
@@ -274,8 +296,8 @@ StoreParts build_store(eng::Scene& s, eng::Node& canvas, int type, const content
   const vec4 bar_colors[3] = {{0.95f, 0.45f, 0.25f, 1}, {0.30f, 0.70f, 0.95f, 1}, {0.40f, 0.85f, 0.45f, 1}};
   for (int b = 0; b < 3; ++b) {
     const float y = 80.0f + 55.0f * static_cast<float>(b);
-    auto& lbl = text(ratings.node(), std::string(bar_labels[b]) + "Label", bar_labels[b], 20, {0, 0}, {110, 30},
-                     {70, y});
+    auto& lbl =
+        text(ratings.node(), std::string(bar_labels[b]) + "Label", bar_labels[b], 20, {0, 0}, {110, 30}, {70, y});
     lbl.align = eng::Text::Align::Left;
     lbl.color = kLabelColor;
     auto& track = ratings.node().add_child(std::string(bar_names[b]) + "Track").add<eng::Panel>();
@@ -323,8 +345,8 @@ StoreParts build_store(eng::Scene& s, eng::Node& canvas, int type, const content
     b.node().set_name(name);
     return b.node();
   };
-  store.buyButton = &named(go_button(pg, store, "Buy", "Buy", {0.5f, 1}, {240, 76}, {-140, -80}, kButtonColor),
-                           "buyButton");
+  store.buyButton =
+      &named(go_button(pg, store, "Buy", "Buy", {0.5f, 1}, {240, 76}, {-140, -80}, kButtonColor), "buyButton");
   store.buyButton->set_active(false);
   store.selectButton =
       &named(go_button(pg, store, "Select", "Select", {0.5f, 1}, {240, 76}, {-140, -80}, kQuietColor), "selectButton");
@@ -361,8 +383,11 @@ StoreParts build_store(eng::Scene& s, eng::Node& canvas, int type, const content
 
 // --------------------------------------------------------------- level grids
 
-eng::Node& level_page(eng::Node& canvas, frontend::menuController& menu, const menu::MenuContent& mc,
-                      frontend::LevelManager*& manager_out, std::array<eng::Node*, 3>& grids) {
+eng::Node& level_page(eng::Node& canvas,
+                      frontend::menuController& menu,
+                      const menu::MenuContent& mc,
+                      frontend::LevelManager*& manager_out,
+                      std::array<eng::Node*, 3>& grids) {
   auto& lv = page(canvas, "level", false);
   auto& manager = lv.add<frontend::LevelManager>();
   manager_out = &manager;
@@ -378,7 +403,7 @@ eng::Node& level_page(eng::Node& canvas, frontend::menuController& menu, const m
     grids[ti] = &grid;
     text(grid, "Vehicle", mc.vehicle_labels[ti], 30, {0.5f, 0}, {600, 50}, {0, 150}).color = kLabelColor;
     std::vector<eng::Button*>& buttons = t == 0 ? manager.AutoLevels : t == 1 ? manager.JeepLevels : manager.BusLevels;
-    for (int i = 0; i < content::kLevelsPerVehicle; ++i) {
+    for (int i = 0; i < state::keys::kLevelsPerType; ++i) {
       const float x = (static_cast<float>(i % 5) - 2.0f) * 190.0f;
       const float y = (static_cast<float>(i / 5) - 1.0f) * 135.0f + 60.0f;
       auto& b = ui::button(grid, "Level " + std::to_string(i), std::to_string(i + 1), {0.5f, 0.5f}, {150, 105}, {x, y});
@@ -447,8 +472,15 @@ void build_main_menu(eng::Scene& s) {
   auto& vehicle_back = back_button(vehicles, menu, "VehicleBack");
   for (int t = 0; t < 3; ++t) {
     const auto ti = static_cast<std::size_t>(t);
-    auto& b = go_button(vehicles, menu, "VehicleSelectedButton", mc.vehicle_labels[ti], {0.5f, 1}, {300, 84},
-                        {(static_cast<float>(t) - 1.0f) * 370.0f, -70}, kButtonColor, static_cast<std::int32_t>(t));
+    auto& b = go_button(vehicles,
+                        menu,
+                        "VehicleSelectedButton",
+                        mc.vehicle_labels[ti],
+                        {0.5f, 1},
+                        {300, 84},
+                        {(static_cast<float>(t) - 1.0f) * 370.0f, -70},
+                        kButtonColor,
+                        static_cast<std::int32_t>(t));
     b.node().set_name(kVehicleButtons[ti]);
   }
 
@@ -481,11 +513,12 @@ void build_main_menu(eng::Scene& s) {
     const char* about;
     float x;
   };
-  const Mode mode_list[] = {{"Free", state::kModeFree, mc.free_label, "Park at your own pace", -230},
-                            {"TimeBased", state::kModeTimeBased, mc.timed_label, "Park before the clock runs out", 230}};
+  const Mode mode_list[] = {
+      {"Free", state::kModeFree, mc.free_label, "Park at your own pace", -230},
+      {"TimeBased", state::kModeTimeBased, mc.timed_label, "Park before the clock runs out", 230}};
   for (const Mode& m : mode_list) {
-    auto& b = go_button(modes, menu, "ModeSelected", m.label, {0.5f, 0.5f}, {380, 120}, {m.x, 0}, kButtonColor,
-                        std::string(m.value));
+    auto& b = go_button(
+        modes, menu, "ModeSelected", m.label, {0.5f, 0.5f}, {380, 120}, {m.x, 0}, kButtonColor, std::string(m.value));
     b.node().set_name(m.name);
     text(modes, std::string(m.name) + "About", m.about, 22, {0.5f, 0.5f}, {380, 40}, {m.x, 100}).color = kLabelColor;
   }
@@ -520,8 +553,13 @@ void build_main_menu(eng::Scene& s) {
 
   // Keyboard and gamepad: Backspace or the east button goes back where a page can.
   focus.backButtons = {&vehicle_back, &ok, &mode_back, &no};
-  for (const char* path : {"MainMenu/Play", "VehicleSelection/Rikshaw", "ModeSelection/Free", "ExitPanel/no",
-                           "level/AutoLevels/Level 0", "level/JeepLevels/Level 0", "level/BusLevels/Level 0"})
+  for (const char* path : {"MainMenu/Play",
+                           "VehicleSelection/Rikshaw",
+                           "ModeSelection/Free",
+                           "ExitPanel/no",
+                           "level/AutoLevels/Level 0",
+                           "level/JeepLevels/Level 0",
+                           "level/BusLevels/Level 0"})
     if (eng::Node* n = canvas.find_child(path)) focus.preferred.push_back(n->get<eng::Widget>());
   for (const StoreParts& st : stores)
     if (st.page)

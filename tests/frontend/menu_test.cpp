@@ -26,11 +26,12 @@ struct Missing {
 
 TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
   const Missing rows[] = {
-      {"Play without the vehicle page", [](Menu& m) { m.menu().VehicleSelection = nullptr; },
+      {"Play without the vehicle page",
+       [](Menu& m) { m.menu().VehicleSelection = nullptr; },
        [](Menu& m) { m.menu().Play(); },
        [](Menu& m) {
          EXPECT_FALSE(m.at("Canvas/MainMenu").active_self());  // done before
-         EXPECT_EQ(m.adverts("show-interstitial"), 0);     // not reached
+         EXPECT_EQ(m.adverts("show-interstitial"), 0);  // not reached
        },
        "menuController on \"MenuManager\": Play: VehicleSelection is not set"},
       {"StoreToLevelSelection with a vehicle type outside the grids",
@@ -50,7 +51,8 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
        },
        nullptr},
       {"VehicleSelectedButton with 5: stored, no store, the rewarded video all the same",
-       [](Menu&) {}, [](Menu& m) { m.menu().VehicleSelectedButton(5); },
+       [](Menu&) {},
+       [](Menu& m) { m.menu().VehicleSelectedButton(5); },
        [](Menu& m) {
          EXPECT_EQ(m.store().read(k::kVehicle), 5);
          EXPECT_FALSE(m.at("Canvas/VehicleSelection").active_self());
@@ -60,10 +62,11 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
          EXPECT_EQ(m.adverts("request-rewarded"), 1);
        },
        nullptr},
-      {"a store with an empty entry", [](Menu& m) { m.menu().JeepStore.insert(m.menu().JeepStore.begin() + 1, nullptr); },
+      {"a store with an empty entry",
+       [](Menu& m) { m.menu().JeepStore.insert(m.menu().JeepStore.begin() + 1, nullptr); },
        [](Menu& m) { m.menu().VehicleSelectedButton(1); },
        [](Menu& m) {
-         EXPECT_TRUE(m.at("JeepShowroom").active_self());      // the entry before it
+         EXPECT_TRUE(m.at("JeepShowroom").active_self());  // the entry before it
          EXPECT_FALSE(m.at("Canvas/StoreManager").active_self());  // the one after it
          EXPECT_EQ(m.adverts("show-rewarded"), 0);
        },
@@ -74,15 +77,18 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
          m.menu().Music->set_on_silently(true);
        },
        [](Menu& m) { m.menu().MusicButton(); },
-       [](Menu& m) { EXPECT_EQ(m.store().read(k::kMusic), 1); }, "MusicButton: no object named \"BgMusic\""},
-      {"Wait without a loading screen", [](Menu& m) { m.menu().Loading = &m.at("Canvas/ModeSelection"); },
+       [](Menu& m) { EXPECT_EQ(m.store().read(k::kMusic), 1); },
+       "MusicButton: no object named \"BgMusic\""},
+      {"Wait without a loading screen",
+       [](Menu& m) { m.menu().Loading = &m.at("Canvas/ModeSelection"); },
        [](Menu& m) { m.menu().ModeSelected("Free"); },
        [](Menu& m) {
          EXPECT_TRUE(state::flags(m.rt()).mode_is("Free"));
          EXPECT_FALSE(m.rt().loading_scene().has_value());
        },
        "Wait: no loading screen on \"ModeSelection\""},
-      {"an advert call without Admob", [](Menu& m) { m.at("Admob").set_active(false); },
+      {"an advert call without Admob",
+       [](Menu& m) { m.at("Admob").set_active(false); },
        [](Menu& m) { m.menu().Play(); },
        [](Menu& m) { EXPECT_TRUE(m.at("Canvas/VehicleSelection").active_self()); },
        "Play: no object named \"Admob\""},
@@ -104,7 +110,10 @@ TEST(MenuController, AMissingReferenceStopsTheOperationWhereItIsNeeded) {
 // With the sound on and no click source on "MenuManager", a page change
 // stops at its click, before the page changes.
 TEST(MenuController, NoClickSourceStopsAPageChangeAtItsClick) {
-  Menu m([](eng::SettingsStore& s, state::Flags&) { s.write(k::kFirstPlay, 1); s.write(k::kSound, 0); });
+  Menu m([](eng::SettingsStore& s, state::Flags&) {
+    s.write(k::kFirstPlay, 1);
+    s.write(k::kSound, 0);
+  });
   // The scene's click source is taken at creation; a menu without one:
   frontend::menuController& menu = m.menu();
   eng::AudioSource* src = m.at("MenuManager").get<eng::AudioSource>();
@@ -135,10 +144,16 @@ TEST(LevelManager, EachButtonIsDecidedByItsOwnKey) {
     bool open;
   };
   const Row rows[] = {
-      {0, 0, 0, true},  {1, 0, 0, true},   {2, 0, 0, true},    // re-opened at every refresh
-      {0, 1, 0, false}, {1, 1, 1, true},   {2, 1, 2, false},   // only exactly 1 unlocks
-      {1, 5, 1, true},  {1, 4, 0, false},                      // a later level open, an earlier locked
-      {2, 14, 1, true}, {0, 14, -1, false},
+      {0, 0, 0, true},
+      {1, 0, 0, true},
+      {2, 0, 0, true},  // re-opened at every refresh
+      {0, 1, 0, false},
+      {1, 1, 1, true},
+      {2, 1, 2, false},  // only exactly 1 unlocks
+      {1, 5, 1, true},
+      {1, 4, 0, false},  // a later level open, an earlier locked
+      {2, 14, 1, true},
+      {0, 14, -1, false},
   };
   Menu m([&](eng::SettingsStore& s, state::Flags&) {
     for (const Row& r : rows) s.write(k::level_key(r.vehicle, r.level), r.stored);

@@ -2,10 +2,10 @@
 // store sells exactly the paints the drive paints each vehicle with.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <string>
 
 #include "driving/game_manager.h"
@@ -32,8 +32,8 @@ std::string road(int vehicle, int paint) {
     << buttons[vehicle] << "\nframes 1\n";
   for (int i = 0; i < paint; ++i) s << "click nextButton\n";
   if (paint > 0) s << "click buyButton\nclick Yes\n";
-  s << "click selectButton\nclick Canvas/" << pages[vehicle] << "/Play\nframes 1\nclick \"Canvas/level/" << grids[vehicle]
-    << "/Level 0\"\nclick Free\nuntil scene GamePlay timeout 10\nframes 2\n";
+  s << "click selectButton\nclick Canvas/" << pages[vehicle] << "/Play\nframes 1\nclick \"Canvas/level/"
+    << grids[vehicle] << "/Level 0\"\nclick Free\nuntil scene GamePlay timeout 10\nframes 2\n";
   return s.str();
 }
 
@@ -42,7 +42,7 @@ TEST(Road, TheEquippedPaintReachesTheDrive) {
   for (int vehicle = 0; vehicle < 3; ++vehicle)
     for (int paint : {0, 4}) {
       SCOPED_TRACE("vehicle " + std::to_string(vehicle) + ", paint " + std::to_string(paint));
-          std::ostringstream out;
+      std::ostringstream out;
       scenario::Options opts;
       opts.adverts = false;
       scenario::Runner runner(std::move(opts), out, out);
@@ -62,7 +62,7 @@ TEST(Road, TheEquippedPaintReachesTheDrive) {
         const auto& want = vehicle == 0 ? gm.RikshawTexture : gm.BusTexture;
         EXPECT_EQ(body->main_texture, want[static_cast<std::size_t>(paint)]);
       }
-        }
+    }
 }
 
 // One list of paints: every paint of the drive is on sale in its store, with
@@ -99,11 +99,13 @@ TEST(MenuContent, MalformedFilesAreReportedByFileAndItem) {
       {R"({"titel": "x"})", "menu.json: unknown key 'titel'"},
       {R"({"vehicle_labels": ["a", "b"]})", "menu.json: vehicle_labels: expected 3 entries, one per vehicle type"},
       {R"({"showroom": {"spacing": [1, -2, 3]}})", "menu.json: showroom.spacing 2: expected a positive number"},
-      {R"({"showroom": {"camera_fov": [40, 40, 400]}})", "menu.json: showroom.camera_fov 3: expected degrees from 10 to 120"},
+      {R"({"showroom": {"camera_fov": [40, 40, 400]}})",
+       "menu.json: showroom.camera_fov 3: expected degrees from 10 to 120"},
       {R"({"modes": {"Free": 3}})", "menu.json: modes.Free: expected a non-empty text"},
       {"{", "menu.json: not valid JSON"},
   };
-  const auto file = std::filesystem::temp_directory_path() / ("parking-menu-" + std::to_string(::getpid())) / "menu.json";
+  const auto file =
+      std::filesystem::temp_directory_path() / ("parking-menu-" + std::to_string(::getpid())) / "menu.json";
   std::filesystem::create_directories(file.parent_path());
   for (const Row& r : rows) {
     SCOPED_TRACE(r.json);

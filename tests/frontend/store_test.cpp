@@ -36,10 +36,10 @@ constexpr Want H = Want::Hidden, S = Want::Shown, U = Want::Same;
 // six controls after it (buy, select, selected, Play, ConfirmBuy, NECMessage).
 struct Row {
   const char* after;
-  std::int32_t index;         // the shown scheme before the step
-  std::int32_t owned_extra;   // a scheme bought beforehand besides scheme 0 (-1: none)
-  std::int32_t equipped;      // the equipped-paint key
-  std::int32_t cash_offset;   // "Cash" = the shown scheme's price + this
+  std::int32_t index;  // the shown scheme before the step
+  std::int32_t owned_extra;  // a scheme bought beforehand besides scheme 0 (-1: none)
+  std::int32_t equipped;  // the equipped-paint key
+  std::int32_t cash_offset;  // "Cash" = the shown scheme's price + this
   std::function<void(VehicleStore&, eng::Node& page)> step;
   std::array<Want, 6> want;
 };
@@ -52,10 +52,22 @@ void reenable(VehicleStore&, eng::Node& page) {
 const Row kTable[] = {
     {"enable, shown scheme owned", 0, -1, 0, 0, reenable, {H, S, U, H, U, U}},
     {"enable, shown scheme not owned", 3, -1, 0, 0, reenable, {U, U, U, H, U, U}},
-    {"browse to an owned, equipped scheme", 1, 2, 2, 0, [](VehicleStore& s, eng::Node&) { s.Next(); }, {H, S, U, U, U, U}},
+    {"browse to an owned, equipped scheme",
+     1,
+     2,
+     2,
+     0,
+     [](VehicleStore& s, eng::Node&) { s.Next(); },
+     {H, S, U, U, U, U}},
     {"browse to an owned, other scheme", 1, 2, 0, 0, [](VehicleStore& s, eng::Node&) { s.Next(); }, {H, S, H, H, U, U}},
     {"browse to a scheme not owned", 1, -1, 0, 0, [](VehicleStore& s, eng::Node&) { s.Next(); }, {S, H, H, H, U, U}},
-    {"browse back to a scheme not owned", 3, -1, 0, 0, [](VehicleStore& s, eng::Node&) { s.Previous(); }, {S, H, H, H, U, U}},
+    {"browse back to a scheme not owned",
+     3,
+     -1,
+     0,
+     0,
+     [](VehicleStore& s, eng::Node&) { s.Previous(); },
+     {S, H, H, H, U, U}},
     {"Buy, cash = price", 2, -1, 0, 0, [](VehicleStore& s, eng::Node&) { s.Buy(); }, {U, U, U, U, S, U}},
     {"Buy, cash < price", 2, -1, 0, -1, [](VehicleStore& s, eng::Node&) { s.Buy(); }, {U, U, U, U, U, S}},
     {"Yes", 2, -1, 0, 0, [](VehicleStore& s, eng::Node&) { s.Yes(); }, {H, S, H, U, H, U}},
@@ -70,7 +82,8 @@ TEST(Store, ControlsAfterEachStepFollowTheTableInEveryStore) {
     for (const Row& row : kTable) {
       // "Unchanged" is only shown to hold when it holds from either state.
       for (bool start_on : {false, true}) {
-        SCOPED_TRACE(std::string(st.type_name) + ": " + row.after + (start_on ? ", controls shown before" : ", controls hidden before"));
+        SCOPED_TRACE(std::string(st.type_name) + ": " + row.after +
+                     (start_on ? ", controls shown before" : ", controls hidden before"));
         Menu m;
         eng::Node& page = m.at(st.page);
         page.set_active(true);
@@ -82,14 +95,18 @@ TEST(Store, ControlsAfterEachStepFollowTheTableInEveryStore) {
         m.store().write(k::equipped_key(st.vehicle), row.equipped);
         store.arrayIndex = row.index;
         m.store().write(k::kCash, store.scheme(row.index)->Price + row.cash_offset);
-        eng::Node* controls[6] = {store.buyButton, store.selectButton, store.selectedButton, &store.Play->node(),
-                                  store.ConfirmBuy, store.NECMessage};
+        eng::Node* controls[6] = {store.buyButton,
+                                  store.selectButton,
+                                  store.selectedButton,
+                                  &store.Play->node(),
+                                  store.ConfirmBuy,
+                                  store.NECMessage};
         for (eng::Node* c : controls) c->set_active(start_on);
         row.step(store, page);
         const char* names[6] = {"buyButton", "selectButton", "selectedButton", "Play", "ConfirmBuy", "NECMessage"};
         for (int i = 0; i < 6; ++i) {
-          const bool want = row.want[static_cast<std::size_t>(i)] == S ||
-                            (row.want[static_cast<std::size_t>(i)] == U && start_on);
+          const bool want =
+              row.want[static_cast<std::size_t>(i)] == S || (row.want[static_cast<std::size_t>(i)] == U && start_on);
           EXPECT_EQ(controls[i]->active_self(), want) << names[i];
         }
       }
@@ -100,7 +117,8 @@ TEST(Store, ControlsAfterEachStepFollowTheTableInEveryStore) {
 // Each store keeps its own keys: buying and equipping in one never touches
 // another vehicle type's; the first scheme is owned from the first visit.
 TEST(Store, KeysBelongToTheStoresVehicleType) {
-  Menu m([](eng::SettingsStore& s, state::Flags&) { s.write(k::kFirstPlay, 1);
+  Menu m([](eng::SettingsStore& s, state::Flags&) {
+    s.write(k::kFirstPlay, 1);
     s.write(k::kCash, 100000);
   });
   for (const StoreRow& st : kStores) {
@@ -156,7 +174,7 @@ TEST(Store, BarsAndCameraEaseTowardTheShownScheme) {
   page.set_active(true);
   auto& store = *page.get<frontend::StoreManagerBus>();
   store.ModelSpecs[2].EngineRPM = 150;  // above the scale: a full bar
-  store.ModelSpecs[2].Speed = -20;      // below: empty
+  store.ModelSpecs[2].Speed = -20;  // below: empty
   store.ModelSpecs[2].Stability = 40;
   store.Next();
   store.Next();
@@ -215,7 +233,8 @@ TEST(Store, ShowroomModelsStandAtTheirSchemesInTheirPaints) {
 // A missing reference stops the operation at the step that needs it and
 // says which operation and field; the steps before it stay done.
 TEST(Store, AMissingReferenceStopsTheStepThatNeedsIt) {
-  Menu m([](eng::SettingsStore& s, state::Flags&) { s.write(k::kFirstPlay, 1);
+  Menu m([](eng::SettingsStore& s, state::Flags&) {
+    s.write(k::kFirstPlay, 1);
     s.write(k::kCash, 5000);
   });
   eng::Node& page = m.at("Canvas/StoreManager");

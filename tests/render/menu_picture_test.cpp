@@ -6,6 +6,7 @@
 // deterministic, so its end state is the one the executable drew.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "common/run_command.h"
@@ -45,7 +45,7 @@ class MenuPictures : public ::testing::Test {
   }
   void TearDown() override {
     runner_.reset();
-      std::error_code ec;
+    std::error_code ec;
     if (!dir_.empty()) fs::remove_all(dir_, ec);
   }
 
@@ -55,9 +55,10 @@ class MenuPictures : public ::testing::Test {
   Image shoot(const std::string& name) {
     const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
     const std::string png = (dir_ / (name + ".png")).string();
-    const test_world::CommandResult r = test_world::run_parking(
-        "--scenario " + script + " --screenshot " + png + " --no-adverts", true,
-        "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy ");
+    const test_world::CommandResult r =
+        test_world::run_parking("--scenario " + script + " --screenshot " + png + " --no-adverts",
+                                true,
+                                "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy ");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
       std::error_code ec;
@@ -136,12 +137,14 @@ std::vector<eng::vec3> paint_colours(const eng::Material& m) {
 // others' body panels.
 const eng::Material* painted(eng::Node& model) {
   if (eng::Node* jeep = model.find_child("Model/JeepMesh")) return jeep->get<eng::MeshRenderer>()->shared_material(3);
-  if (eng::Node* body = model.find_child("Model/Body panels")) return body->get<eng::MeshRenderer>()->shared_material(0);
+  if (eng::Node* body = model.find_child("Model/Body panels"))
+    return body->get<eng::MeshRenderer>()->shared_material(0);
   return nullptr;
 }
 
 // Share of the pixels around a model's body that show its paint.
-double paint_share(const Image& im, const eng::vec2& s, const std::vector<eng::vec3>& paint, double half_w, double half_h) {
+double paint_share(
+    const Image& im, const eng::vec2& s, const std::vector<eng::vec3>& paint, double half_w, double half_h) {
   return im.share(s.x - half_w, s.y - half_h, s.x + half_w, s.y + half_h, [&](const std::array<int, 3>& p) {
     for (const eng::vec3& c : paint)
       if (same_hue(p, c.r, c.g, c.b)) return true;
@@ -173,7 +176,8 @@ TEST_F(MenuPictures, TheVehiclePageShowsEachVehicleAboveItsButton) {
     eng::Node& model = at(std::string("Canvas/VehicleSelection/Showroom/") + n + "Model");
     const eng::Material* m = painted(model);
     ASSERT_NE(m, nullptr);
-    const eng::Node& body = *model.find_child(model.find_child("Model/JeepMesh") ? "Model/JeepMesh" : "Model/Body panels");
+    const eng::Node& body =
+        *model.find_child(model.find_child("Model/JeepMesh") ? "Model/JeepMesh" : "Model/Body panels");
     const eng::vec2 s = on_screen(im, body.position() + eng::vec3(0, 0.5f, 0));
     const auto button = box(*at(std::string("Canvas/VehicleSelection/") + n).get<eng::Button>());
     EXPECT_GT(s.x, button[0]) << "the vehicle stands above its button";
@@ -212,8 +216,12 @@ TEST_F(MenuPictures, EachStoreShowsTheShownSchemeInItsPaint) {
     const eng::Material* first = painted(at(std::string(r.room) + "/Scheme 0"));
     EXPECT_LT(paint_share(im, s, paint_colours(*first), 0.06, 0.06), 0.15);
     // The rating bars and the play control are drawn.
-    EXPECT_GT(share(im, box(*store.specsSlider[0]), [](const std::array<int, 3>& p) { return same_hue(p, 0.95f, 0.45f, 0.25f); }), 0.2);
-    EXPECT_GT(share(im, box(*store.Play), [](const std::array<int, 3>& p) { return same_hue(p, 0.22f, 0.72f, 0.40f); }), 0.5);
+    EXPECT_GT(share(im,
+                    box(*store.specsSlider[0]),
+                    [](const std::array<int, 3>& p) { return same_hue(p, 0.95f, 0.45f, 0.25f); }),
+              0.2);
+    EXPECT_GT(share(im, box(*store.Play), [](const std::array<int, 3>& p) { return same_hue(p, 0.22f, 0.72f, 0.40f); }),
+              0.5);
   }
 }
 
