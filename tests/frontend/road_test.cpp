@@ -52,10 +52,10 @@ TEST(Road, TheEquippedPaintReachesTheDrive) {
       eng::Node* gm_node = rt.find("GameManager");
       ASSERT_NE(gm_node, nullptr);
       const auto& gm = *gm_node->get<driving::gameManager>();
-      const auto& spec = data.vehicles[static_cast<std::size_t>(vehicle)];
+      const auto& vd = data.vehicles[static_cast<std::size_t>(vehicle)];
       if (vehicle == 1) {
         // The jeep's own copy of its body slot carries the colour.
-        EXPECT_EQ(gm.JeepMesh->materials()[3]->color, spec.colors[static_cast<std::size_t>(paint)]);
+        EXPECT_EQ(gm.JeepMesh->materials()[3]->color, vd.colors[static_cast<std::size_t>(paint)]);
       } else {
         const eng::Material* body = vehicle == 0 ? gm.rikshawMaterial : gm.bussMaterials;
         ASSERT_NE(body, nullptr);
@@ -73,15 +73,15 @@ TEST(Road, TheStoresSellTheDrivesPaints) {
   const char* pages[3] = {"Canvas/StoreManagerRikshaw", "Canvas/StoreManager", "Canvas/StoreManagerBus"};
   for (std::size_t v = 0; v < 3; ++v) {
     SCOPED_TRACE(pages[v]);
-    const auto& spec = data.vehicles[v];
+    const auto& vd = data.vehicles[v];
     auto& store = *m.at(pages[v]).get<frontend::VehicleStore>();
-    ASSERT_EQ(static_cast<std::size_t>(store.Items), spec.paint_count());
-    ASSERT_EQ(store.scheme_count(), spec.paint_count());
-    for (std::size_t i = 0; i < spec.paint_count(); ++i) {
+    ASSERT_EQ(static_cast<std::size_t>(store.Items), vd.paint_count());
+    ASSERT_EQ(store.scheme_count(), vd.paint_count());
+    for (std::size_t i = 0; i < vd.paint_count(); ++i) {
       const frontend::SchemeRecord& r = *store.scheme(static_cast<std::int32_t>(i));
-      EXPECT_EQ(r.Price, spec.offers[i].price);
-      EXPECT_EQ(r.EngineRPM, spec.offers[i].ratings[0]);
-      EXPECT_EQ(r.Brakes, spec.offers[i].ratings[3]);
+      EXPECT_EQ(r.Price, vd.offers[i].price);
+      EXPECT_EQ(r.EngineRPM, vd.offers[i].ratings[0]);
+      EXPECT_EQ(r.Brakes, vd.offers[i].ratings[3]);
     }
     EXPECT_EQ(store.scheme(0)->Price, 0) << "the first paint is always owned: it costs nothing";
   }
