@@ -10,6 +10,7 @@
 #include "engine/store/settings_store.h"
 #include "state/flags.h"
 #include "state/keys.h"
+#include "state/saturate.h"
 
 namespace driving {
 
@@ -261,7 +262,7 @@ eng::Sequence gameManager::MissionCompleted() {
   isMissionCompleted = true;
   eng::SettingsStore& store = runtime().store();
   const std::int32_t n = store.read(state::keys::kLevelNumber);
-  const std::string key = state::keys::level_key(store.read(state::keys::kVehicle), n + 1);
+  const std::string key = state::keys::level_key(store.read(state::keys::kVehicle), state::sat_add(n, 1));
   if (!key.empty()) store.write(key, 1);
   co_await eng::wait_seconds(1.0);
   if (!MissionCompletePanel) {
@@ -288,7 +289,7 @@ void gameManager::StartMissionFailed() { start_sequence(MissionFailed()); }
 void gameManager::CalculateScore(std::int32_t counter) {
   gameScore += counter;
   eng::SettingsStore& store = runtime().store();
-  store.write(state::keys::kCash, store.read(state::keys::kCash) + gameScore);
+  store.write(state::keys::kCash, state::sat_add(store.read(state::keys::kCash), gameScore));
   if (gameScorer) gameScorer->text = std::to_string(gameScore);
 }
 

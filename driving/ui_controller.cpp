@@ -14,6 +14,7 @@
 #include "kit/loading/loading_screen.h"
 #include "state/flags.h"
 #include "state/keys.h"
+#include "state/saturate.h"
 #include "state/scenes.h"
 
 namespace driving {
@@ -212,7 +213,7 @@ void UIController::MainMenu() {
 void UIController::Next() {
   ButtonClick();
   eng::SettingsStore& store = runtime().store();
-  store.write(state::keys::kLevelNumber, store.read(state::keys::kLevelNumber) + 1);
+  store.write(state::keys::kLevelNumber, state::sat_add(store.read(state::keys::kLevelNumber), 1));
   state::flags(runtime()).route = std::string(state::kRouteLevels);
   LeaveToMenu();
 }

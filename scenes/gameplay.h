@@ -63,6 +63,24 @@ inline constexpr std::array<const char*, content::kVehicleTypes> kVehicleNames =
 // Height of a vehicle's origin above the ground at a start point.
 float spawn_height(const kit::VehicleSettings& tuning);
 VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& vspec);
+// The looks of a vehicle type: the child "Model" of `car` with the body in
+// its first paint (the auto-rickshaw's and the bus's body share one material
+// painted through its main texture; the jeep's body renderer is painted
+// through the colour of its fourth slot), and every paint to switch to.
+struct ModelParts {
+  eng::MaterialRef body_material;              // auto-rickshaw, bus
+  eng::MeshRenderer* body_renderer = nullptr;  // jeep
+  std::vector<eng::TextureRef> paint_textures;  // auto-rickshaw, bus
+  std::vector<eng::vec4> paint_colors;          // jeep
+};
+ModelParts build_vehicle_model(eng::Node& car, int type, const content::VehicleSpec& vspec);
+// A tyre and hub on a wheel node.
+void add_wheel_mesh(eng::Node& wheel, float radius, float width);
+// A vehicle of that type standing on its wheels, painted in paint `paint`,
+// without physics: for showrooms. Its origin is the suspension mount, so it
+// stands on the ground when placed at spawn_height of its tuning.
+eng::Node& build_showroom_vehicle(eng::Node& parent, const std::string& name, int type,
+                                  const content::VehicleSpec& vspec, std::size_t paint);
 // The paint texture of one paint scheme, made by code.
 eng::TextureRef paint_texture(const content::Paint& paint, int type, int index);
 
@@ -92,6 +110,9 @@ struct Panels {
   eng::Text* count_down = nullptr;
   eng::Text* parked = nullptr;
 };
+// The loading panel "Loading" (inactive) under `parent`, with the loading
+// screen set up to load "GamePlay" with its tips, pictures and sounds.
+eng::Node& build_loading_panel(eng::Node& parent);
 // `camera_views`: the camera manager whose NextView the settings panel offers (may be null).
 Panels build_panels(eng::Scene& s, eng::Component* camera_views);
 

@@ -233,6 +233,23 @@ EnvironmentLayout read_environment(const json& j, const Where& w) {
   return e;
 }
 
+// The store's offer on a paint entry: "price" (a whole number of cash, not
+// negative) and "ratings" (four numbers); both optional, 0 when left out.
+Offer read_offer(const json& j, const Where& w) {
+  Offer o;
+  if (j.contains("price")) {
+    const json& v = j.at("price");
+    if (!v.is_number_integer() || v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 2147483647)
+      w.at("price").fail("expected a whole number from 0 to 2147483647");
+    o.price = static_cast<std::int32_t>(v.get<std::int64_t>());
+  }
+  if (j.contains("ratings")) {
+    auto r = numbers(j.at("ratings"), 4, w.at("ratings"));
+    for (std::size_t i = 0; i < 4; ++i) o.ratings[i] = r[i];
+  }
+  return o;
+}
+
 VehicleSpec read_vehicle(const json& j, const Where& w) {
   only_keys(j, {"key", "name", "width", "length", "height", "body", "trim", "camera", "paints", "colors"}, w);
   VehicleSpec v;
@@ -253,7 +270,7 @@ VehicleSpec read_vehicle(const json& j, const Where& w) {
     const json& ps = array_of(j, "paints", w);
     for (std::size_t i = 0; i < ps.size(); ++i) {
       Where pw = w.item("paint", i);
-      only_keys(ps[i], {"name", "pattern", "base", "accent"}, pw);
+      only_keys(ps[i], {"name", "pattern", "base", "accent", "price", "ratings"}, pw);
       Paint p;
       p.name = text(ps[i], "name", pw);
       p.pattern = text(ps[i], "pattern", pw);
@@ -264,19 +281,37 @@ VehicleSpec read_vehicle(const json& j, const Where& w) {
       p.base = colour(ps[i], "base", pw);
       p.accent = colour(ps[i], "accent", pw);
       v.paints.push_back(std::move(p));
+      v.offers.push_back(read_offer(ps[i], pw));
     }
   }
   if (j.contains("colors")) {
     const json& cs = array_of(j, "colors", w);
+    // A colour alone, or an object with the colour, its name and the store's offer.
     for (std::size_t i = 0; i < cs.size(); ++i) {
-      json holder = {{"c", cs[i]}};
-      v.colors.push_back(colour(holder, "c", w.item("colour", i)));
+      Where cw = w.item("colour", i);
+      if (cs[i].is_object()) {
+        only_keys(cs[i], {"name", "color", "price", "ratings"}, cw);
+        v.colors.push_back(colour(cs[i], "color", cw));
+        v.color_names.push_back(text(cs[i], "name", cw));
+        v.offers.push_back(read_offer(cs[i], cw));
+      } else {
+        json holder = {{"c", cs[i]}};
+        v.colors.push_back(colour(holder, "c", cw));
+        v.color_names.push_back("Colour " + std::to_string(i + 1));
+        v.offers.push_back(Offer{});
+      }
     }
   }
   return v;
 }
 
 }  // namespace
+
+std::string VehicleSpec::paint_name(std::size_t i) const {
+  if (i < paints.size()) return paints[i].name;
+  if (i < color_names.size()) return color_names[i];
+  return std::string();
+}
 
 eng::vec3 prop_extent(const std::string& kind) {
   auto it = prop_table().find(kind);

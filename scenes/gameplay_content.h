@@ -11,6 +11,7 @@
 // throws ContentError whose message names the file and the item that is
 // wrong ("levels/bus.json: level 3: bay.size: expected two positive numbers").
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,12 @@ struct Paint {              // a body texture made by code
   std::string pattern;      // band, stripes, checks, dots, chevron, diagonal
   eng::vec4 base{1}, accent{1};
 };
+// How the store offers one paint: its price in cash and its four ratings
+// (engine, speed, stability, brakes; 0..100, the first three shown as bars).
+struct Offer {
+  std::int32_t price = 0;
+  std::array<float, 4> ratings{0, 0, 0, 0};
+};
 struct VehicleSpec {
   std::string key;          // autorickshaw, jeep, bus (also the level file's name)
   std::string name;
@@ -73,6 +80,13 @@ struct VehicleSpec {
   kit::VehicleSettings tuning;                   // how it drives (vehicle_tunings.json)
   std::vector<Paint> paints;          // auto-rickshaw and bus
   std::vector<eng::vec4> colors;      // jeep
+  std::vector<std::string> color_names;  // jeep, one per colour
+  // The store's offer of each paint, in paint order: one per entry of
+  // `paints` (auto-rickshaw, bus) or `colors` (jeep).
+  std::vector<Offer> offers;
+  std::size_t paint_count() const { return paints.empty() ? colors.size() : paints.size(); }
+  // The display name of paint i.
+  std::string paint_name(std::size_t i) const;
 };
 
 // --- levels

@@ -58,6 +58,24 @@ void configure_loading(kit::LoadingScreen& screen) {
 
 }  // namespace
 
+eng::Node& build_loading_panel(eng::Node& parent) {
+  auto& loading = full_panel(parent, "Loading", {0.05f, 0.07f, 0.12f, 1}, 100, false);
+  auto& screen = loading.add<kit::LoadingScreen>();
+  auto& bg = loading.add_child("background");
+  screen.background = &bg.add<eng::SpriteRenderer>();
+  screen.background->size = {16, 9};
+  screen.background->set_shared_materials({eng::make_material("loading picture", vec4(1))});
+  screen.titleText = &text(loading, "titleText", "", 48, {0.5f, 0.3f}, {900, 80});
+  screen.tipText = &text(loading, "tipText", "", 26, {0.5f, 0.75f}, {1000, 60});
+  auto& bar = loading.add_child("progressBar").add<eng::FillImage>();
+  place(bar, {0.5f, 0.85f}, {800, 24});
+  bar.color = kButtonColor;
+  screen.progressBar = &bar;
+  screen.fade = &loading.add<eng::WidgetGroup>();
+  configure_loading(screen);
+  return loading;
+}
+
 Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   Panels out;
   auto& canvas = s.create("Canvas");
@@ -201,21 +219,8 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   out.game_completed = &done;
 
   // ---------------------------------------------------------------- loading screen
-  auto& loading = full_panel(ui_node, "Loading", {0.05f, 0.07f, 0.12f, 1}, 100, false);
+  auto& loading = build_loading_panel(ui_node);
   out.loading = &loading;
-  auto& screen = loading.add<kit::LoadingScreen>();
-  auto& bg = loading.add_child("background");
-  screen.background = &bg.add<eng::SpriteRenderer>();
-  screen.background->size = {16, 9};
-  screen.background->set_shared_materials({eng::make_material("loading picture", vec4(1))});
-  screen.titleText = &text(loading, "titleText", "", 48, {0.5f, 0.3f}, {900, 80});
-  screen.tipText = &text(loading, "tipText", "", 26, {0.5f, 0.75f}, {1000, 60});
-  auto& bar = loading.add_child("progressBar").add<eng::FillImage>();
-  place(bar, {0.5f, 0.85f}, {800, 24});
-  bar.color = kButtonColor;
-  screen.progressBar = &bar;
-  screen.fade = &loading.add<eng::WidgetGroup>();
-  configure_loading(screen);
 
   // ---------------------------------------------------------------- the controller's fields
   ui.PausePanel = &pause;

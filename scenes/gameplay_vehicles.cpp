@@ -101,46 +101,9 @@ eng::TextureRef paint_texture(const content::Paint& paint, int type, int index) 
   return t;
 }
 
-VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& vspec) {
-  VehicleParts out;
-  auto& root = s.create(kModeRoots[static_cast<std::size_t>(type)]);
-  root.set_active(false);
-  out.mode_root = &root;
-
+ModelParts build_vehicle_model(eng::Node& car, int type, const content::VehicleSpec& vspec) {
+  ModelParts out;
   const kit::VehicleSettings& settings = vspec.tuning;
-  kit::VehicleLook look;
-  look.meshes = false;  // the game's own bodies below; the wheels get meshes here too
-  kit::Vehicle& v = kit::build_vehicle(root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(settings), 0}, 0, look);
-  v.music_on = state::music_on;
-  eng::Node& car = v.node();
-  out.vehicle = &car;
-  out.physics = &v;
-
-  // The shell keeps its collider but not the "Player" tag: the centre
-  // sensor below is the vehicle's one collider that bays count.
-  if (auto* shell = car.find_child("Body")) shell->set_tag("Untagged");
-  auto& sensor = part(car, "ParkingSensor", {0, settings.body_center.y, 0});
-  sensor.set_tag("Player");
-  eng::add_box_collider(sensor, vec3(0.2f));
-
-  // The kit's shell is the upper body; the skirt fills in the body down to
-  // about 0.35 m above the ground, so low props (cones, barrels) are hit by
-  // the vehicle instead of passing under it.
-  {
-    const float mount = spawn_height(settings) - 0.05f;  // wheel radius plus spring rest length
-    const float top = settings.body_center.y - settings.body_size.y * 0.5f;
-    const float bottom = -mount + 0.35f;
-    if (top > bottom) {
-      auto& skirt = part(car, "Skirt", {0, (top + bottom) * 0.5f, settings.body_center.z});
-      eng::add_box_collider(skirt, {settings.body_size.x, top - bottom, settings.body_size.z});
-    }
-  }
-
-  const auto tyre = eng::make_material("tyre", kDark, prim::stripes(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
-  const auto hub = eng::make_material("hub", {0.7f, 0.7f, 0.72f, 1});
-  for (std::size_t i = 0; i < settings.wheels.size() && i < v.wheel_nodes.size(); ++i)
-    eng::add_mesh_renderer(*v.wheel_nodes[i], prim::wheel(settings.wheels[i].radius, settings.wheels[i].width), {tyre, hub});
-
   const vec3 bs = settings.body_size;
   const vec3 bc = settings.body_center;
   auto& model = part(car, "Model", vec3(0));
@@ -185,6 +148,74 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
            {eng::make_material("roof", vspec.trim)});
     }
   }
+  return out;
+}
+
+void add_wheel_mesh(eng::Node& wheel, float radius, float width) {
+  const auto tyre = eng::make_material("tyre", kDark, prim::stripes(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
+  const auto hub = eng::make_material("hub", {0.7f, 0.7f, 0.72f, 1});
+  eng::add_mesh_renderer(wheel, prim::wheel(radius, width), {tyre, hub});
+}
+
+eng::Node& build_showroom_vehicle(eng::Node& parent, const std::string& name, int type,
+                                  const content::VehicleSpec& vspec, std::size_t paint) {
+  const kit::VehicleSettings& settings = vspec.tuning;
+  auto& car = parent.add_child(name);
+  for (std::size_t i = 0; i < settings.wheels.size(); ++i) {
+    const kit::WheelSettings& w = settings.wheels[i];
+    auto& wn = part(car, "Wheel " + std::to_string(i), w.position - vec3(0, settings.suspension_rest_length, 0));
+    add_wheel_mesh(wn, w.radius, w.width);
+  }
+  ModelParts looks = build_vehicle_model(car, type, vspec);
+  if (looks.body_renderer && looks.body_renderer->material_count() > 3 && paint < looks.paint_colors.size())
+    looks.body_renderer->shared_material(3)->color = looks.paint_colors[paint];
+  if (looks.body_material && paint < looks.paint_textures.size())
+    looks.body_material->main_texture = looks.paint_textures[paint];
+  return car;
+}
+
+VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& vspec) {
+  VehicleParts out;
+  auto& root = s.create(kModeRoots[static_cast<std::size_t>(type)]);
+  root.set_active(false);
+  out.mode_root = &root;
+
+  const kit::VehicleSettings& settings = vspec.tuning;
+  kit::VehicleLook look;
+  look.meshes = false;  // the game's own bodies below; the wheels get meshes here too
+  kit::Vehicle& v = kit::build_vehicle(root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(settings), 0}, 0, look);
+  v.music_on = state::music_on;
+  eng::Node& car = v.node();
+  out.vehicle = &car;
+  out.physics = &v;
+
+  // The shell keeps its collider but not the "Player" tag: the centre
+  // sensor below is the vehicle's one collider that bays count.
+  if (auto* shell = car.find_child("Body")) shell->set_tag("Untagged");
+  auto& sensor = part(car, "ParkingSensor", {0, settings.body_center.y, 0});
+  sensor.set_tag("Player");
+  eng::add_box_collider(sensor, vec3(0.2f));
+
+  // The kit's shell is the upper body; the skirt fills in the body down to
+  // about 0.35 m above the ground, so low props (cones, barrels) are hit by
+  // the vehicle instead of passing under it.
+  {
+    const float mount = spawn_height(settings) - 0.05f;  // wheel radius plus spring rest length
+    const float top = settings.body_center.y - settings.body_size.y * 0.5f;
+    const float bottom = -mount + 0.35f;
+    if (top > bottom) {
+      auto& skirt = part(car, "Skirt", {0, (top + bottom) * 0.5f, settings.body_center.z});
+      eng::add_box_collider(skirt, {settings.body_size.x, top - bottom, settings.body_size.z});
+    }
+  }
+
+  for (std::size_t i = 0; i < settings.wheels.size() && i < v.wheel_nodes.size(); ++i)
+    add_wheel_mesh(*v.wheel_nodes[i], settings.wheels[i].radius, settings.wheels[i].width);
+  ModelParts looks = build_vehicle_model(car, type, vspec);
+  out.body_material = looks.body_material;
+  out.body_renderer = looks.body_renderer;
+  out.paint_textures = std::move(looks.paint_textures);
+  out.paint_colors = std::move(looks.paint_colors);
   return out;
 }
 

@@ -8,6 +8,5 @@ void register_all(eng::Runtime& rt);
 
 // Individual builders (also used by tests).
 void build_boot(eng::Scene& s);
-void build_main_menu_placeholder(eng::Scene& s);
 
 }  // namespace scenes

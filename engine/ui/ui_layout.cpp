@@ -31,6 +31,8 @@ bool takes_pointer(const Widget* w) {
   return dynamic_cast<const Button*>(w) || dynamic_cast<const Toggle*>(w) || dynamic_cast<const Slider*>(w);
 }
 
+const vec4 kFocusRing{1.0f, 1.0f, 1.0f, 0.95f};
+
 vec4 darker(const vec4& c, float k) { return vec4(vec3(c) * k, c.a); }
 float luminance(const vec4& c) { return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b; }
 vec4 ink_for(const vec4& bg) { return luminance(bg) > 0.6f ? vec4(0.1f, 0.12f, 0.16f, 1) : vec4(1); }
@@ -117,6 +119,8 @@ std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget
       vec4 c = b->color;
       if (!b->interactable) c = vec4(vec3(luminance(c) * 0.6f + 0.25f), c.a * 0.55f);
       else if (b == pressed) c = darker(c, 0.78f);
+      // The focus ring: a bright rim around the button.
+      if (b->focused) rect({r.x - 6 * k, r.y - 6 * k, r.z + 6 * k, r.w + 11 * k}, kFocusRing, 24 * k);
       // A soft drop shadow gives the button depth; pressing sinks it.
       const float sink = (b == pressed) ? 3 * k : 0;
       rect({r.x, r.y + 5 * k, r.z, r.w + 5 * k}, vec4(0, 0, 0, 0.25f * c.a), 18 * k);
@@ -128,6 +132,10 @@ std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget
       const vec4 pill{r.z - pw, r.y + (h - ph) * 0.5f, r.z, r.y + (h + ph) * 0.5f};
       const float a = tg->interactable ? 1.0f : 0.5f;
       const vec4 on{0.20f, 0.74f, 0.42f, a}, off{0.55f, 0.58f, 0.62f, a};
+      if (tg->focused) {
+        rect({r.x - 8 * k, r.y - 6 * k, r.z + 8 * k, r.w + 6 * k}, vec4(vec3(kFocusRing), 0.22f), 16 * k);
+        rect({pill.x - 5 * k, pill.y - 5 * k, pill.z + 5 * k, pill.w + 5 * k}, kFocusRing, ph * 0.5f + 5 * k);
+      }
       if (!tg->label.empty())
         text({r.x, r.y, pill.x - 10 * k, r.w}, tg->label, std::min(h * 0.45f, 34 * k), tg->color, true,
              Text::Align::Left);

@@ -35,6 +35,7 @@ class Widget : public Component {
   UiRect rect;
   vec4 color{1.0f};
   int order = 0;  // drawing order among siblings (higher on top)
+  bool focused = false;  // holds the keyboard and gamepad focus (FocusNavigator): drawn with a ring
 
   // Pixel rectangle (x0, y0, x1, y1) in a canvas of the given size, origin top-left.
   vec4 screen_rect(const vec2& canvas) const;

@@ -20,6 +20,7 @@ std::span<const eng::Operation> Adverts::operations() const {
       eng::op<&Adverts::RequestRewardedVideo>("RequestRewardedVideo"),
       eng::op<&Adverts::ShowInterstitial>("ShowInterstitial"),
       eng::op<&Adverts::ShowRewardedVideo>("ShowRewardedVideo"),
+      eng::op<&Adverts::WatchRewardedVideo>("WatchRewardedVideo"),
       eng::op<&Adverts::CloseInterstitial>("CloseInterstitial"),
   };
   return ops;
@@ -139,9 +140,30 @@ void Adverts::ShowRewardedVideo() {
   ++calls.shown;
   calls.last_shown_at = runtime().real_time();
   eng::log(std::string("advert: rewarded video ") + RewardedId());
+  StartRewarded();
+}
+
+void Adverts::StartRewarded() {
   rewarded_->set_active(true);
   rewarded_left_ = rewardSeconds;
   countdown_->text = std::to_string(static_cast<int>(std::ceil(rewarded_left_)));
+}
+
+void Adverts::WatchRewardedVideo() {
+  advert_calls(runtime()).record("show-rewarded");
+  if (!enabled || !adverts_allowed(runtime()) || !rewarded_ || rewarded_left_ >= 0.0) return;
+  if (!rewarded_loaded_) {
+    eng::log("advert: no rewarded video loaded yet");
+    RequestRewardedVideo();
+    return;
+  }
+  rewarded_loaded_ = false;
+  AdvertCalls& calls = advert_calls(runtime());
+  ++calls.shown;
+  calls.last_shown_at = runtime().real_time();
+  eng::log(std::string("advert: rewarded video ") + RewardedId() + " (asked for)");
+  StartRewarded();
+  RequestRewardedVideo();
 }
 
 void Adverts::CloseInterstitial() {

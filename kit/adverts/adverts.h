@@ -46,6 +46,11 @@ class Adverts : public eng::Component {
   void RequestRewardedVideo();
   void ShowInterstitial();
   void ShowRewardedVideo();
+  // A rewarded video the player asked for (a watch-video control): shown when
+  // one is loaded whatever the frequency cap, which is there to keep unasked
+  // adverts from flooding play; the switches still apply. Recorded as a
+  // show of a rewarded video; another is requested for the next time.
+  void WatchRewardedVideo();
   // The interstitial's close button.
   void CloseInterstitial();
 
@@ -63,6 +68,7 @@ class Adverts : public eng::Component {
 
  private:
   bool MayShow() const;
+  void StartRewarded();
   void BuildPanels();
 
   eng::Node* banner_ = nullptr;

@@ -670,3 +670,55 @@ TEST_F(BrokenContent, TuningFaultsNameTheVehicleAndTheField) {
   EXPECT_FLOAT_EQ(loaded.vehicles[1].tuning.mass, 1234.0f);
   EXPECT_FLOAT_EQ(loaded.vehicles[0].tuning.mass, kit::VehicleSettings{}.mass);
 }
+
+// The store's offer on a paint: a price of whole, non-negative cash and four ratings.
+TEST_F(BrokenContent, ABadOfferOnAPaintIsReported) {
+  for (const char* f : {"environments.json", "vehicle_tunings.json"})
+    std::filesystem::copy_file(std::filesystem::path(PARKING_CONTENT_DIR) / f, dir / f);
+  auto vehicles = [](const std::string& offer) {
+    auto one = [](const char* key, const std::string& extra) {
+      return std::string(R"({"key": ")") + key +
+             R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0], "camera": {"distance": 7, "height": 4})" +
+             extra + "}";
+    };
+    std::string paints = R"(, "paints": [)";
+    for (int i = 0; i < 6; ++i)
+      paints += std::string(i ? "," : "") + R"({"name": "p", "pattern": "band", "base": [1, 1, 1], "accent": [0, 0, 0])" +
+                (i == 2 ? offer : std::string()) + "}";
+    paints += "]";
+    std::string colours = R"(, "colors": [)";
+    for (int i = 0; i < 6; ++i) colours += std::string(i ? "," : "") + R"({"name": "c", "color": [1, 0, 0]})";
+    colours += "]";
+    return R"({"vehicles": [)" + one("autorickshaw", paints) + "," + one("jeep", colours) + "," + one("bus", paints) + "]}";
+  };
+  struct Row {
+    const char* offer;
+    const char* message;
+  };
+  const Row rows[] = {
+      {R"(, "price": -5)", "vehicles.json: vehicle 1: paint 3: price: expected a whole number from 0 to 2147483647"},
+      {R"(, "price": 1.5)", "vehicles.json: vehicle 1: paint 3: price: expected a whole number from 0 to 2147483647"},
+      {R"(, "price": 3000000000)", "vehicles.json: vehicle 1: paint 3: price: expected a whole number from 0 to 2147483647"},
+      {R"(, "ratings": [1, 2, 3])", "vehicles.json: vehicle 1: paint 3: ratings: expected 4 numbers"},
+      {R"(, "cost": 5)", "vehicles.json: vehicle 1: paint 3: unknown key 'cost'"},
+  };
+  for (const Row& r : rows) {
+    write("vehicles.json", vehicles(r.offer));
+    try {
+      c::load_content(dir);
+      ADD_FAILURE() << r.offer << ": loaded without an error";
+    } catch (const c::ContentError& e) {
+      EXPECT_STREQ(e.what(), r.message) << r.offer;
+    }
+  }
+  // A good offer is read; a paint without one costs 0 and rates 0.
+  std::filesystem::copy(std::filesystem::path(PARKING_CONTENT_DIR) / "levels", dir / "levels",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  write("vehicles.json", vehicles(R"(, "price": 700, "ratings": [1, 2, 3, 4])"));
+  const c::GameContent loaded = c::load_content(dir);
+  ASSERT_EQ(loaded.vehicles[0].offers.size(), 6u);
+  EXPECT_EQ(loaded.vehicles[0].offers[2].price, 700);
+  EXPECT_EQ(loaded.vehicles[0].offers[2].ratings[3], 4.0f);
+  EXPECT_EQ(loaded.vehicles[0].offers[1].price, 0);
+  EXPECT_EQ(loaded.vehicles[1].paint_name(0), "c");
+}
