@@ -78,7 +78,10 @@ int run(int argc, char** argv, const RunOptions& ro) {
   std::optional<std::string> scenario_file, record_file, dump_scene;
 
   app.add_flag("--headless", headless, "Run without a window or sound device");
-  app.add_option("--scene", scene, "The scene to open first (default: the boot scene)");
+  auto* scene_opt = app.add_option("--scene", scene, "The scene to open first (default: the boot scene)");
+  bool machines = false;
+  app.add_flag("--machines", machines, "Open the machine yard (the scene \"Main\") instead of the driving game")
+      ->excludes(scene_opt);
   app.add_option("--settings", settings_path, "Path of the settings store (default: the user's data folder)");
   auto* f = app.add_option("--frames", frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
   app.add_option("--seconds", seconds, "Run this many seconds of frames, then exit")
@@ -100,6 +103,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
+  if (machines) scene = std::string(state::scenes::kMachineSelector);
   if (verbose) eng::Log::instance().set_echo(eng::Log::Echo::All);
   if (auto bad = settings_path ? eng::settings_path_problem(*settings_path) : std::nullopt)
     return std::fprintf(stderr, "parking: %s\n", bad->c_str()), 2;

@@ -11,4 +11,8 @@ inline constexpr std::string_view kExcavator = "ExcavatorControll";
 inline constexpr std::string_view kCrane = "CraneControll";
 inline constexpr std::string_view kBulldozer = "BullDozerControls";
 inline constexpr std::string_view kLifter = "LifterControlls";
+// Machine scenes the selector reaches through its further buttons.
+inline constexpr std::string_view kDumper = "DumperControls";
+inline constexpr std::string_view kCarrier = "CarrierControls";
+inline constexpr std::string_view kLoader = "LoaderControls";
 }  // namespace state::scenes

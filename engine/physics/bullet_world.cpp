@@ -14,6 +14,7 @@
 #include "engine/core/node.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/bullet_vehicle.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/rigidbody.h"
 
 namespace eng {
@@ -69,6 +70,13 @@ struct BodyRec {
   quat last_rot{1, 0, 0, 0};
   std::uint64_t last_chain = ~std::uint64_t{0};  // chain_version() when last compared
   vec3 pre_v{0}, pre_w{0};  // velocities before the current step
+};
+
+struct JointRec {
+  PointJoint* joint = nullptr;
+  std::uint64_t id = 0;
+  BodyRec* body = nullptr;  // the body the constraint was built on
+  std::unique_ptr<btPoint2PointConstraint> constraint;
 };
 
 using PairKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -132,6 +140,7 @@ struct BulletWorld::Impl {
   std::uint64_t steps = 0;
   std::map<std::uint64_t, std::unique_ptr<BodyRec>> bodies;        // by registration order
   std::map<std::uint64_t, std::unique_ptr<ColliderRec>> colliders;  // by registration order
+  std::map<std::uint64_t, std::unique_ptr<JointRec>> joints;        // by registration order
   std::vector<std::pair<std::uint64_t, Rigidbody*>> pending_bodies;
   std::vector<std::pair<std::uint64_t, Collider*>> pending_colliders;
   std::vector<PairKey> in_contact;  // pairs that began and still have points, sorted
@@ -148,7 +157,8 @@ struct BulletWorld::Impl {
   explicit Impl(const BulletWorldSettings& s) : settings(s), core(std::make_unique<BulletCore>(s)) {}
 
   void reset_if_empty() {
-    if (!bodies.empty() || !colliders.empty() || !pending_bodies.empty() || !pending_colliders.empty())
+    if (!bodies.empty() || !colliders.empty() || !pending_bodies.empty() || !pending_colliders.empty() ||
+        !joints.empty())
       return;
     for (const BulletVehicle* v : vehicles)
       if (v->body_id() != 0) return;
@@ -157,6 +167,7 @@ struct BulletWorld::Impl {
   }
 
   ~Impl() {
+    for (auto& [id, j] : joints) drop_constraint(*j);
     for (BulletVehicle* v : vehicles) {
       if (v->body_id() != 0) core->world.removeAction(v->action());
       v->orphaned();
@@ -339,6 +350,7 @@ struct BulletWorld::Impl {
   // Rebuilds a body's compound from its colliders, keeping its motion.
   void rebuild(BodyRec& b) {
     b.shape_dirty = false;
+    drop_constraints_of(b);
     if (b.in_world) core->world.removeRigidBody(b.body.get());
     b.in_world = false;
     auto compound = std::make_unique<btCompoundShape>(false);
@@ -396,6 +408,44 @@ struct BulletWorld::Impl {
                                     (m & Rigidbody::kFreezeRotationY) ? 0 : 1,
                                     (m & Rigidbody::kFreezeRotationZ) ? 0 : 1));
     rb.backend().settings_dirty = false;
+  }
+
+  // ---------------------------------------------------------------- joints
+
+  void drop_constraint(JointRec& j) {
+    if (j.constraint) core->world.removeConstraint(j.constraint.get());
+    j.constraint.reset();
+    j.body = nullptr;
+  }
+
+  // Drops the constraints built on a body that leaves the world (removed or rebuilt).
+  void drop_constraints_of(const BodyRec& b) {
+    for (auto& [id, j] : joints)
+      if (j->body == &b) drop_constraint(*j);
+  }
+
+  // Builds missing constraints and moves every held point to its anchor.
+  void sync_joints() {
+    for (auto& [id, jp] : joints) {
+      JointRec& j = *jp;
+      const Rigidbody* rb = j.joint->node().get<Rigidbody>();
+      BodyRec* b = rb ? rec_of(*rb) : nullptr;
+      if (!b || !b->in_world) {
+        if (j.constraint) drop_constraint(j);
+        continue;
+      }
+      // The pivot in the body's frame: the node's local space scaled.
+      const btVector3 pivot = bt(j.joint->pivot * j.joint->node().lossy_scale());
+      if (j.body != b) {
+        drop_constraint(j);
+        j.constraint = std::make_unique<btPoint2PointConstraint>(*b->body, pivot);
+        core->world.addConstraint(j.constraint.get(), true);
+        j.body = b;
+      }
+      j.constraint->setPivotA(pivot);
+      j.constraint->setPivotB(bt(j.joint->world_anchor()));
+      b->body->activate(true);
+    }
   }
 
   // ---------------------------------------------------------------- the step
@@ -611,6 +661,7 @@ struct BulletWorld::Impl {
     flush_pending();
     rebuild_dirty();
     sync_in(dt);
+    sync_joints();
     core->world.stepSimulation(dt, 1, dt);
     ++steps;
     sync_out();
@@ -643,6 +694,7 @@ void BulletWorld::remove_body(Rigidbody& body) {
       m.core->world.removeAction(v->action());
       v->detached();
     }
+  m.drop_constraints_of(*rec);
   if (rec->in_world) m.core->world.removeRigidBody(rec->body.get());
   rec->in_world = false;
   body.backend().handle = nullptr;
@@ -684,6 +736,30 @@ void BulletWorld::remove_collider(Collider& collider) {
   if (owner) m.rebuild(*owner);
   m.reset_if_empty();
 }
+
+void BulletWorld::add_joint(PointJoint& joint) {
+  if (joint.backend_world == this) return;
+  Impl& m = *impl_;
+  auto rec = std::make_unique<JointRec>();
+  rec->joint = &joint;
+  rec->id = m.next_id++;
+  joint.backend_world = this;
+  joint.backend_handle = rec.get();
+  m.joints[rec->id] = std::move(rec);
+}
+
+void BulletWorld::remove_joint(PointJoint& joint) {
+  Impl& m = *impl_;
+  auto* rec = static_cast<JointRec*>(joint.backend_handle);
+  joint.backend_world = nullptr;
+  joint.backend_handle = nullptr;
+  if (!rec) return;
+  m.drop_constraint(*rec);
+  m.joints.erase(rec->id);
+  m.reset_if_empty();
+}
+
+int BulletWorld::joint_count() const { return static_cast<int>(impl_->joints.size()); }
 
 int BulletWorld::body_count() const {
   return static_cast<int>(impl_->bodies.size() + impl_->pending_bodies.size());

@@ -9,6 +9,7 @@
 //      (dynamic bodies keep their velocity); kinematic bodies and static
 //      colliders follow their nodes; written velocities, forces and settings
 //      reach the bodies
+//      joints take their anchors' current positions
 //   2. the world advances one step (vehicles act inside it)
 //   3. nodes of dynamic bodies take the bodies' poses; velocities are mirrored
 //   4. trigger stays are recorded: for each trigger (in registration order),
@@ -49,8 +50,11 @@ class BulletWorld final : public PhysicsWorld {
   void remove_body(Rigidbody& body) override;
   void add_collider(Collider& collider) override;
   void remove_collider(Collider& collider) override;
+  void add_joint(PointJoint& joint) override;
+  void remove_joint(PointJoint& joint) override;
   int body_count() const override;
   int collider_count() const override;
+  int joint_count() const override;
 
   std::span<const TriggerStayEvent> trigger_stays() const override;
   std::span<const CollisionBeginEvent> collision_begins() const override;

@@ -1,6 +1,7 @@
 #include "engine/physics/null_world.h"
 
 #include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/rigidbody.h"
 
 namespace eng {
@@ -33,6 +34,17 @@ void NullWorld::add_collider(Collider& collider) {
 
 void NullWorld::remove_collider(Collider& collider) {
   if (PhysicsId id = id_in(colliders_, collider)) colliders_.erase(id);
+}
+
+void NullWorld::add_joint(PointJoint& joint) {
+  if (joint.backend_world == this) return;
+  joint.backend_world = this;
+  joints_[next_id_++] = &joint;
+}
+
+void NullWorld::remove_joint(PointJoint& joint) {
+  joint.backend_world = nullptr;
+  if (PhysicsId id = id_in(joints_, joint)) joints_.erase(id);
 }
 
 Rigidbody* NullWorld::body(PhysicsId id) const {

@@ -1,6 +1,6 @@
 #pragma once
-// NullWorld: a physics backend that simulates nothing. Bodies and colliders
-// register and unregister as with any world (the counts and id lookups work),
+// NullWorld: a physics backend that simulates nothing. Bodies, colliders and
+// joints register and unregister as with any world (the counts and id lookups work),
 // but step() moves nothing and records no events, and there are no vehicles:
 // create_vehicle always gives null. For headless tools and tests that want
 // the registration bookkeeping without a simulation.
@@ -24,6 +24,10 @@ class NullWorld final : public PhysicsWorld {
   void remove_collider(Collider& collider) override;
   int body_count() const override { return static_cast<int>(bodies_.size()); }
   int collider_count() const override { return static_cast<int>(colliders_.size()); }
+  // A joint is kept registered and holds nothing.
+  void add_joint(PointJoint& joint) override;
+  void remove_joint(PointJoint& joint) override;
+  int joint_count() const override { return static_cast<int>(joints_.size()); }
 
   std::span<const TriggerStayEvent> trigger_stays() const override { return {}; }
   std::span<const CollisionBeginEvent> collision_begins() const override { return {}; }
@@ -42,6 +46,7 @@ class NullWorld final : public PhysicsWorld {
   std::uint64_t steps_ = 0;
   std::map<PhysicsId, Rigidbody*> bodies_;
   std::map<PhysicsId, Collider*> colliders_;
+  std::map<PhysicsId, PointJoint*> joints_;
 };
 
 }  // namespace eng

@@ -22,6 +22,7 @@ namespace eng {
 
 class Rigidbody;
 class Collider;
+class PointJoint;
 
 class PhysicsWorld {
  public:
@@ -38,10 +39,15 @@ class PhysicsWorld {
   virtual void remove_body(Rigidbody& body) = 0;
   virtual void add_collider(Collider& collider) = 0;
   virtual void remove_collider(Collider& collider) = 0;
+  // A joint takes effect once its node's body simulates; removing the body
+  // first leaves the joint registered but idle until the body returns.
+  virtual void add_joint(PointJoint& joint) = 0;
+  virtual void remove_joint(PointJoint& joint) = 0;
 
   // Number of bodies and colliders registered now (for tests and diagnostics).
   virtual int body_count() const = 0;
   virtual int collider_count() const = 0;
+  virtual int joint_count() const = 0;
 
   // --- the events of the last step (transient: valid until the next step)
   // Trigger stays: for each trigger in registration order, each body collider

@@ -78,6 +78,18 @@ void Slider::set_range(float lo, float hi) {
   value_ = std::clamp(value_, min_, max_);
 }
 
+void Slider::set_max_value(float hi) {
+  max_ = hi;
+  if (min_ > max_) min_ = max_;
+  value_ = std::clamp(value_, min_, max_);
+}
+
+void Slider::set_min_value(float lo) {
+  min_ = lo;
+  if (max_ < min_) max_ = min_;
+  value_ = std::clamp(value_, min_, max_);
+}
+
 void Slider::set_value(float v) {
   v = std::clamp(v, min_, max_);
   if (v == value_) return;

@@ -101,6 +101,10 @@ class Slider : public Widget {
   float min_value() const { return min_; }
   float max_value() const { return max_; }
   void set_range(float lo, float hi);
+  // One end at a time, as a slider's inspector sets them: the other end
+  // follows when it would cross, and the value is kept within the range.
+  void set_max_value(float hi);
+  void set_min_value(float lo);
   float value() const { return value_; }
   // Kept within the range; the change notification fires on a real change.
   void set_value(float v);
