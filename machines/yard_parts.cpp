@@ -141,11 +141,10 @@ void OrbitCamera::on_start() { place(); }
 void OrbitCamera::place() {
   const float y = glm::radians(yaw), p = glm::radians(pitch);
   const eng::vec3 offset(std::sin(y) * std::cos(p), std::sin(p), std::cos(y) * std::cos(p));
-  const eng::vec3 eye = target + offset * distance;
-  node().set_position(eye);
-  // Cameras look along their own +Z (forward()).
-  const eng::vec3 z = glm::normalize(target - eye);
+  // Cameras look along their own +Z (forward()); their right is +X.
+  const eng::vec3 z = -glm::normalize(offset);
   const eng::vec3 x = glm::normalize(glm::cross(eng::vec3(0, 1, 0), z));
+  node().set_position(target + offset * distance + x * shift);
   node().set_rotation(glm::normalize(glm::quat_cast(glm::mat3(x, glm::cross(z, x), z))));
 }
 

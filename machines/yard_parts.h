@@ -91,6 +91,10 @@ class OrbitCamera : public eng::Component {
   float distance = 12.0f;
   float yaw = 30.0f;    // degrees about the vertical, 0 looking towards -Z
   float pitch = 20.0f;  // degrees above the horizon
+  // The camera looks at a point this far (scene units) to the right of the
+  // target, so the target stands left of the picture's centre, clear of the
+  // levers on the right of the screen.
+  float shift = 0.0f;
   float degrees_per_pixel = 0.3f;
   float stick_degrees_per_second = 90.0f;
 

@@ -112,6 +112,7 @@ SceneParts frame_scene(eng::Scene& s, const std::string& scene, eng::Component* 
   orbit.distance = m.camera_distance;
   orbit.yaw = m.camera_yaw;
   orbit.pitch = m.camera_pitch;
+  orbit.shift = m.camera_distance * 0.16f;
   orbit.place();
   out.camera = &orbit;
 
@@ -160,23 +161,20 @@ eng::Slider& lever(SceneParts& sp, const std::string& field, const std::string& 
   box.corner_radius = 14;
   // The track spans 5..15 of the slider: 15..12 upper, 12..8 neutral, 8..5 lower.
   const float top = 20, track = 250;
-  auto band = [&](const std::string& name, float from, float to, vec4 color, const std::string& label) {
-    auto& b = housing.add_child(name);
-    auto& panel = b.add<eng::Panel>();
-    const float y0 = top + (15.0f - to) / 10.0f * track, y1 = top + (15.0f - from) / 10.0f * track;
-    panel.rect.anchor_min = panel.rect.anchor_max = {0.5f, 0};
-    panel.rect.offset_min = {-22, y0};
-    panel.rect.offset_max = {22, y1};
+  auto band_rect = [&](eng::Widget& w, float from, float to, float half_width) {
+    w.rect.anchor_min = w.rect.anchor_max = {0.5f, 0};
+    w.rect.offset_min = {-half_width, top + (15.0f - to) / 10.0f * track};
+    w.rect.offset_max = {half_width, top + (15.0f - from) / 10.0f * track};
+  };
+  auto band = [&](const std::string& name, float from, float to, vec4 color) {
+    auto& panel = housing.add_child(name).add<eng::Panel>();
+    band_rect(panel, from, to, 22);
     panel.color = color;
     panel.corner_radius = 4;
-    if (!label.empty()) {
-      auto& t = ui::text(b, "Label", label, 15, {0.5f, 0.5f}, {110, 20});
-      t.color = {1, 1, 1, 0.9f};
-    }
   };
-  band("UpperBand", 12, 15, kUpperBand, upper);
-  band("NeutralBand", 8, 12, kNeutralBand, "");
-  band("LowerBand", 5, 8, kLowerBand, lower);
+  band("UpperBand", 12, 15, kUpperBand);
+  band("NeutralBand", 8, 12, kNeutralBand);
+  band("LowerBand", 5, 8, kLowerBand);
 
   auto& sn = housing.add_child(field);
   auto& slider = sn.add<eng::Slider>();
@@ -193,6 +191,17 @@ eng::Slider& lever(SceneParts& sp, const std::string& field, const std::string& 
     slider.set_range(0, 1);
     slider.set_value(0.5f);
   }
+  // What each band does, over the track (texts never take the pointer).
+  auto label = [&](const std::string& name, const std::string& what, float from, float to) {
+    auto& t = housing.add_child(name).add<eng::Text>();
+    band_rect(t, from, to, 60);
+    t.text = what;
+    t.size = 16;
+    t.bold = true;
+    t.color = {1, 1, 1, 1};
+  };
+  label("UpperLabel", upper, 12, 15);
+  label("LowerLabel", lower, 5, 8);
   auto& name = ui::text(housing, "Caption", caption, 18, {0.5f, 1}, {120, 26}, {0, -26});
   name.bold = true;
   sp.pad->levers.push_back({&slider, source});
@@ -257,14 +266,14 @@ void build_loader(eng::Scene& s) {
   sp.pad->arm = &c;
   // Two on-screen controls hold the base turning while pressed.
   auto hold = [&](const std::string& op, const std::string& label, float x) {
-    auto& b = ui::button(*sp.canvas, op, label, {1, 1}, {150, 90}, {x, -90});
+    auto& b = ui::button(*sp.canvas, op, label, {1, 1}, {170, 76}, {x, -80});
     (void)b;
     auto& h = b.node().add<machines::HoldControl>();
     h.on_press.push_back({&c, op, std::int32_t{1}});
     h.on_release.push_back({&c, op, std::int32_t{0}});
   };
-  hold("left", "< Swing", -270);
-  hold("right", "Swing >", -100);
+  hold("left", "< Swing", -290);
+  hold("right", "Swing >", -105);
 }
 
 void build_crane(eng::Scene& s) {
@@ -295,7 +304,6 @@ void build_crane(eng::Scene& s) {
   tackle.hook = &hook;
   tackle.cable = &cable;
   tackle.ground_clearance = 2.75f;
-  part(root, "HookFrame")->set_position(tackle.tip->position());
 
   // Loads waiting on the ground beside the crane.
   for (int i = 0; i < 2; ++i) {
@@ -348,10 +356,10 @@ void build_lifter(eng::Scene& s) {
   };
   pallet("Pallet0", {0, 0.05f, 3.2f});
   auto& rack = s.create("Rack");
-  rack.set_local_position({2.2f, 0, 3.4f});
+  rack.set_local_position({-2.4f, 0, 3.4f});
   for (float x : {-0.8f, 0.8f}) block(rack, "Post", {0.1f, 2.6f, 0.1f}, {x, 1.3f, 0}, {0.2f, 0.3f, 0.7f, 1});
   block(rack, "Shelf", {1.8f, 0.08f, 1.1f}, {0, 1.8f, 0}, {0.85f, 0.45f, 0.10f, 1});
-  pallet("Pallet1", {2.2f, 1.84f, 3.4f});
+  pallet("Pallet1", {-2.4f, 1.84f, 3.4f});
 
   auto& c = s.create("LifterController").add<machines::LifterController>();
   c.lifterLift = part(root, "lifterLift");
@@ -405,7 +413,7 @@ void build_selector(eng::Scene& s) {
   camera.far_clip = 500;
   auto& orbit = cam.add<machines::OrbitCamera>();
   orbit.target = {0, 1.6f, 0};
-  orbit.distance = 27;
+  orbit.distance = 21;
   orbit.yaw = 0;
   orbit.pitch = 14;
   orbit.place();
@@ -422,13 +430,13 @@ void build_selector(eng::Scene& s) {
     float scale, yaw;
   };
   const Entry entries[] = {
-      {"Excavator", &main, "Excavator", excavator_model, "Excavator", 0.62f, 200},
-      {"Crane", &main, "CraneControll", crane_model, "Crane", 0.36f, -30},
-      {"Bulldozer", &main, "BullDozerControls", bulldozer_model, "Bulldozer", 0.75f, 20},
-      {"Fork lifter", &main, "LifterControlls", lifter_model, "Lifter", 1.05f, 25},
-      {"Dump truck", &more, "DumperControls", dumper_model, "Dumper", 0.6f, 200},
-      {"Carrier", &more, "CarrierControls", carrier_model, "Carrier", 0.62f, 200},
-      {"Loader arm", &more, "LoaderControls", loader_model, "Loader", 0.7f, 200},
+      {"Excavator", &main, "Excavator", excavator_model, "Excavator", 0.45f, 120},
+      {"Crane", &main, "CraneControll", crane_model, "Crane", 0.38f, -60},
+      {"Bulldozer", &main, "BullDozerControls", bulldozer_model, "Bulldozer", 0.62f, 25},
+      {"Fork lifter", &main, "LifterControlls", lifter_model, "Lifter", 1.0f, 30},
+      {"Dump truck", &more, "DumperControls", dumper_model, "Dumper", 0.55f, 125},
+      {"Carrier", &more, "CarrierControls", carrier_model, "Carrier", 0.6f, 150},
+      {"Loader arm", &more, "LoaderControls", loader_model, "Loader", 0.62f, 215},
   };
   auto& yard = s.create("Machines");
   auto& canvas = s.create("Canvas");

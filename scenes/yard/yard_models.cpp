@@ -42,9 +42,13 @@ void cab(eng::Node& parent, vec3 size, vec3 at, vec4 color, float front) {
         kGlass);
 }
 
-// A turning base (own Z up) with a boom on it, for the excavator and the loader.
-// The machine faces -Z: the base's own Y points forward, and the front arm
-// rises from the horizontal (x 0) towards the vertical (x 90) about its own X.
+// A turning base with a boom on it, for the excavator and the loader. The
+// base's own Z stands vertical, pointing down, so that turning it about its
+// own +Z (the right arrow) swings the machine to the right, clockwise seen
+// from above. The machine faces -Z, the base's own -Y; the boom reaches along
+// its own -Y and rises from the horizontal (x 0) towards the vertical (x 90)
+// about its own +X. The stick hangs from the boom tip along its own +Z and
+// swings out towards the boom's line as its x grows.
 eng::Node& arm_machine(eng::Node& parent, const std::string& name, vec4 color, float boom_length, bool with_fox) {
   eng::Node& root = parent.add_child(name);
   tracks(root, 1.3f, {0.7f, 0.9f, 4.2f});
@@ -52,30 +56,30 @@ eng::Node& arm_machine(eng::Node& parent, const std::string& name, vec4 color, f
 
   eng::Node& base = root.add_child("LoaderBase");
   base.set_local_position({0, 1.0f, 0});
-  base.set_local_euler({-90, 0, 0});
+  base.set_local_euler({90, 0, 0});
   eng::Node& body = base.add_child("Body");  // back to Y up for the shapes
-  body.set_local_euler({90, 0, 0});
+  body.set_local_euler({-90, 0, 0});
   block(body, "Turntable", {2.8f, 0.9f, 3.2f}, {0, 0.45f, 0.3f}, color);
   cab(body, {1.1f, 1.3f, 1.2f}, {-0.75f, 1.55f, -0.8f}, color, -1);
   block(body, "Counterweight", {2.6f, 0.8f, 0.7f}, {0, 0.6f, 1.6f}, kSteel);
 
+  // In the base's frame: x across, -y forward, -z up.
   eng::Node& front = base.add_child("loaderFront");
-  front.set_local_position({0.45f, 1.3f, 1.0f});  // (x, forward, up) in the base's frame
+  front.set_local_position({0.45f, -1.3f, -1.0f});
   front.set_local_euler({30, 0, 0});
-  block(front, "Boom", {0.45f, boom_length + 0.2f, 0.5f}, {0, boom_length * 0.5f, 0}, color);
-  cylinder(front, "Ram", 0.09f, boom_length * 0.55f, {0, boom_length * 0.3f, -0.35f}, {0, 0, 0}, kSteel);
+  block(front, "Boom", {0.45f, boom_length + 0.2f, 0.5f}, {0, -boom_length * 0.5f, 0}, color);
+  cylinder(front, "Ram", 0.09f, boom_length * 0.55f, {0, -boom_length * 0.3f, 0.35f}, {0, 0, 0}, kSteel);
 
   eng::Node& tool_at = front.add_child("BoomTip");
-  tool_at.set_local_position({0, boom_length, 0});
+  tool_at.set_local_position({0, -boom_length, 0});
   if (with_fox) {
-    // The stick hangs from the boom tip along its own -Z and swings out about its own X.
     eng::Node& fox = tool_at.add_child("fox");
     fox.set_local_euler({30, 0, 0});
-    block(fox, "Stick", {0.35f, 0.4f, 3.0f}, {0, 0, -1.5f}, color);
-    block(fox, "Bucket", {0.9f, 0.6f, 0.7f}, {0, 0.15f, -3.1f}, kDark);
-    block(fox, "Teeth", {0.9f, 0.12f, 0.25f}, {0, -0.2f, -3.45f}, kSteel);
+    block(fox, "Stick", {0.35f, 0.4f, 3.0f}, {0, 0, 1.5f}, color);
+    block(fox, "Bucket", {0.9f, 0.6f, 0.7f}, {0, -0.15f, 3.1f}, kDark);
+    block(fox, "Teeth", {0.9f, 0.12f, 0.25f}, {0, 0.2f, 3.45f}, kSteel);
   } else {
-    block(tool_at, "Bucket", {1.3f, 0.6f, 0.7f}, {0, 0.1f, 0.3f}, kDark);
+    block(tool_at, "Bucket", {1.3f, 0.6f, 0.7f}, {0, -0.1f, -0.3f}, kDark);
   }
   return root;
 }
@@ -138,6 +142,7 @@ eng::Node& crane_model(eng::Node& parent, const std::string& name) {
   eng::Node& load = hook.add_child("Load");
   load.set_local_position({-1.8f, 0, 0});
   block(load, "Crate", {1.2f, 1.4f, 1.2f}, {0, 0, 0}, kWood);
+  frame.set_position(tip.position());  // the crane scene's tackle keeps it there
   return root;
 }
 
@@ -237,13 +242,13 @@ eng::Node& carrier_model(eng::Node& parent, const std::string& name) {
     eng::Node& l = console.add_child(field);
     l.set_local_position({x, 0.9f, 0});
     l.set_local_euler({pose, 0, 0});
-    block(l, "Stick", {0.05f, 0.05f, length}, {0, 0, -length * 0.5f}, kSteel);
-    block(l, "Knob", {0.12f, 0.12f, 0.12f}, {0, 0, -length}, kRed);
+    block(l, "Stick", {0.07f, 0.07f, length}, {0, 0, -length * 0.5f}, kSteel);
+    block(l, "Knob", {0.17f, 0.17f, 0.17f}, {0, 0, -length}, kRed);
   };
-  lever("LeftLeverBig", -0.35f, 0.6f, 104);
-  lever("LeftLeverSmall", -0.15f, 0.4f, 68);
-  lever("RightLeverSmall", 0.15f, 0.4f, 68);
-  lever("RightLeverBig", 0.35f, 0.6f, 104);
+  lever("LeftLeverBig", -0.35f, 0.9f, 104);
+  lever("LeftLeverSmall", -0.15f, 0.6f, 68);
+  lever("RightLeverSmall", 0.15f, 0.6f, 68);
+  lever("RightLeverBig", 0.35f, 0.9f, 104);
   return root;
 }
 
