@@ -14,7 +14,7 @@ CommandResult run(const std::string& args) { return test_world::run_parking(args
 TEST(Cli, HelpAndVersion) {
   const CommandResult help = run("--help");
   EXPECT_EQ(help.exit_code, 0);
-  for (const char* opt : {"--headless", "--scene", "--settings", "--frames", "--seconds"})
+  for (const char* opt : {"--headless", "--scene", "--machines", "--settings", "--frames", "--seconds"})
     EXPECT_NE(help.output.find(opt), std::string::npos) << opt;
   const CommandResult version = run("--version");
   EXPECT_EQ(version.exit_code, 0);
@@ -45,6 +45,7 @@ TEST(Cli, BadArgumentsAreNamedAndFail) {
       {"--headless --frames -3", "--frames"},
       {"--headless --frames many", "--frames"},
       {"--headless --frames 2 --seconds 1", "--seconds"},
+      {"--headless --machines --scene Boot --frames 1", "--machines"},
   };
   for (const Row& r : rows) {
     const CommandResult res = run(r.args);
@@ -59,6 +60,20 @@ TEST(Cli, HeadlessRunsForABoundedTimeAndExitsCleanly) {
   const std::string store = std::string(dir) + "/settings.db";
   EXPECT_EQ(run("--headless --frames 30 --settings " + store).exit_code, 0);
   EXPECT_EQ(run("--headless --seconds 0.5 --scene MainMenu --settings " + store).exit_code, 0);
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// --machines opens the machine yard's selector, for a player and a script alike.
+TEST(Cli, MachinesOpensTheSelector) {
+  char dir[] = "/tmp/parking-cli-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string script = std::string(dir) + "/s.scn";
+  std::system(("printf 'frames 2\\nexpect scene Main\\nclick Canvas/LifterControlls\\nframes 1\\nexpect scene "
+               "LifterControlls\\n' > " + script).c_str());
+  const CommandResult r = run("--headless --machines --scenario " + script);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  EXPECT_NE(r.output.find("2 passed"), std::string::npos) << r.output;
+  EXPECT_EQ(run("--headless --machines --frames 5 --settings " + std::string(dir) + "/settings.db").exit_code, 0);
   std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
