@@ -27,13 +27,7 @@ std::string number_text(float v) {
   return buf;
 }
 
-void trace(std::string_view line) {
-  eng::Log& log = eng::Log::instance();
-  const bool echo = log.echo();
-  log.set_echo(false);
-  log.write(line);
-  log.set_echo(echo);
-}
+void trace(std::string_view line) { eng::log(line); }
 
 bool in_band(float v, Band band) {
   switch (band) {

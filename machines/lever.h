@@ -181,8 +181,9 @@ struct Translation {
 // to seven significant digits ("89.25", "0", "1.2E-06").
 std::string number_text(float v);
 
-// A line for the diagnostic log that scripts and tests read but the terminal
-// does not show (machine lines can come every frame).
+// A plain line for the diagnostic log: scripts and tests read it, the
+// terminal shows it only with --verbose (machine lines can come every frame,
+// and the log keeps only the recent ones).
 void trace(std::string_view line);
 
 // ---- the controller base ----------------------------------------------------

@@ -59,7 +59,7 @@ void HoldControl::on_update() {
   bool on = false;
   if (w && w->active_and_enabled()) {
     const eng::InputState& in = runtime().input();
-    const eng::vec4 r = w->screen_rect(eng::pointer_canvas());
+    const eng::vec4 r = w->screen_rect(in.canvas());
     auto inside = [&](const eng::vec2& p) { return p.x >= r.x && p.x <= r.z && p.y >= r.y && p.y <= r.w; };
     on = in.pointer_held() && inside(in.pointer());
     for (const eng::Touch& t : in.touches())
@@ -159,7 +159,7 @@ void OrbitCamera::on_late_update() {
   }
   if (down && !dragging_) {
     const eng::Scene* s = node().scene();
-    dragging_ = !s || !eng::hit_test(*s, eng::pointer_canvas(), at);
+    dragging_ = !s || !eng::hit_test(*s, in.canvas(), at);
     last_ = at;
   } else if (!down) {
     dragging_ = false;

@@ -24,12 +24,10 @@ using eng::vec3;
 
 struct Game {
   host::Host host;
-  Game(const std::string& scene) {
-    host::reset_process_state();
-    eng::Log::instance().set_echo(false);
+  explicit Game(const std::string& scene) {
+    host.log().set_echo(false);
     EXPECT_TRUE(host.start(scene));
   }
-  ~Game() { host::reset_process_state(); }
   eng::Runtime& rt() { return host.runtime(); }
   eng::Node& node(const std::string& name) {
     eng::Node* n = rt().find(name);
@@ -77,7 +75,7 @@ TEST(YardScenes, EachMachineIsWiredStartsInRangeAndStandsStill) {
       EXPECT_LT(glm::length(before[i].first - after[i].first), 1e-5f) << "node " << i << " moved";
       EXPECT_GT(std::abs(glm::dot(before[i].second, after[i].second)), 0.999999f) << "node " << i << " turned";
     }
-    EXPECT_EQ(eng::Log::instance().count_containing("is not wired"), 0u);
+    EXPECT_EQ(g.host.log().count_containing("is not wired"), 0u);
   }
   // The lift's local x and z are 0 in its scene pose, so a snap does not jump it sideways.
   Game lifter("LifterControlls");
