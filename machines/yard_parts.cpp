@@ -81,7 +81,7 @@ void HoldControl::on_disable() {
 namespace {
 constexpr float kDeadZone = 0.5f;
 // SDL game controller button indices.
-constexpr int kLeftShoulder = 9, kRightShoulder = 10, kDpadUp = 11, kDpadDown = 12;
+constexpr int kDpadUp = 11, kDpadDown = 12;
 // Where a lever is put for a band: inside it, clear of its edges.
 constexpr float kUpperValue = 13.5f, kLowerValue = 6.5f, kMiddleValue = 10.0f;
 
@@ -97,8 +97,6 @@ int LeverPad::direction(const eng::GamepadState& pad, Source s) {
       return sign_of(pad.left_stick.x);
     case Source::Triggers:
       return sign_of(pad.right_trigger - pad.left_trigger);
-    case Source::Shoulders:
-      return (pad.buttons.count(kRightShoulder) ? 1 : 0) - (pad.buttons.count(kLeftShoulder) ? 1 : 0);
     case Source::DpadY:
       return (pad.buttons.count(kDpadUp) ? 1 : 0) - (pad.buttons.count(kDpadDown) ? 1 : 0);
   }

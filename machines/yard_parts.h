@@ -56,12 +56,12 @@ class HoldControl : public eng::Component {
 };
 
 // Works the scene's lever sliders from a gamepad: each lever follows one
-// stick axis, the triggers, the shoulder buttons or the d-pad. Deflected,
+// stick axis, the triggers or the d-pad. Deflected,
 // the lever goes into the band of that direction; let go, it returns to the
 // middle. A lever the pad has not touched keeps what the pointer gave it.
 class LeverPad : public eng::Component {
  public:
-  enum class Source { LeftStickY, LeftStickX, Triggers, Shoulders, DpadY };
+  enum class Source { LeftStickY, LeftStickX, Triggers, DpadY };
   struct Lever {
     eng::Slider* slider = nullptr;
     Source source = Source::LeftStickY;
