@@ -45,6 +45,7 @@ void ExcavatorControl::on_update() {
   const SliderRef base_s{&BaseRotation, "BaseRotation"}, front_s{&FrontRotation, "FrontRotation"},
       fox_s{&FoxRotation, "FoxRotation"};
   const float s = RotationSpeed;
+  // clang-format off
   const Rotation rows[] = {
       // base: no range, no limit
       {.key = key_name("right"), .slider = base_s, .band = B::Upper, .part = base, .axis = A::Z, .sign = +1, .step = s},
@@ -62,6 +63,7 @@ void ExcavatorControl::on_update() {
        .clears = &IsFoxUperLimmit, .part = part, .axis = A::X, .sign = +1, .step = s,
        .range = Span::at_most(89), .limit = Span::half_open(358, 360), .latch = &IsfoxLowerLimmit},
   };
+  // clang-format on
   run(rows);
 }
 
@@ -86,6 +88,7 @@ void testing::on_start() {
 void testing::on_update() {
   const PartRef base{&LoaderBase, "LoaderBase"}, front{&loaderFront, "loaderFront"};
   const float s = RotationSpeed;
+  // clang-format off
   const Rotation rows[] = {
       {.key = key_name("right"), .also_when = &IsRight, .part = base, .axis = A::Z, .sign = +1, .step = s},
       {.key = key_name("left"), .also_when = &IsLeft, .part = base, .axis = A::Z, .sign = -1, .step = s},
@@ -94,6 +97,7 @@ void testing::on_update() {
       {.key = key_name("down"), .part = front, .axis = A::X, .sign = -1, .step = s, .range = Span::below(90),
        .limit = Span::open(LocalUpWardMinus1, localUpwardPlus1), .snap = Snap::whole(ReasetMaxVector), .log = "aaa"},
   };
+  // clang-format on
   if (!run(rows)) return;
   eng::Node* arm = need(front);
   if (!arm) return;
@@ -117,6 +121,7 @@ void CrawlerCraneController::on_update() {
   const PartRef base{&CrawlerBase, "CrawlerBase"}, boom{&FrontArm, "FrontArm"}, hook{&Hooks, "Hooks"};
   const SliderRef base_s{&BaseSlider, "BaseSlider"}, boom_s{&FrontArmSlider, "FrontArmSlider"},
       hook_s{&HookSlider, "HookSlider"};
+  // clang-format off
   // The boom's A key goes with the lower band, S with the upper one.
   const Rotation rows[] = {
       {.key = key_name("right"), .slider = base_s, .band = B::Upper, .part = base, .axis = A::X, .sign = -1, .step = 1},
@@ -126,6 +131,7 @@ void CrawlerCraneController::on_update() {
       {.key = key_code(115), .slider = boom_s, .band = B::Upper, .part = boom, .axis = A::Y, .sign = -1, .step = 0.5f,
        .range = Span::closed(30, 70), .limit = Span::at_most(30), .snap = Snap::only(A::Y, 30)},
   };
+  // clang-format on
   if (!run(rows)) return;
 
   // Hook, command 1 (E or the lower band): frozen and wound along its own +X
@@ -166,6 +172,7 @@ void BulldozerController::on_start() { prepare({{&ArmSlider, "ArmSlider"}, {&Jaw
 void BulldozerController::on_update() {
   const PartRef arm{&FrontArm, "FrontArm"}, jaws{&Jaws, "Jaws"};
   const SliderRef arm_s{&ArmSlider, "ArmSlider"}, jaw_s{&JawSlider, "JawSlider"};
+  // clang-format off
   const Rotation rows[] = {
       {.key = key_name("up"), .slider = arm_s, .band = B::Upper, .part = arm, .axis = A::X, .sign = -1, .step = 0.25f,
        .range = Span::closed(275, 359), .limit = Span::at_most(275), .snap = Snap::only(A::X, 275)},
@@ -177,6 +184,7 @@ void BulldozerController::on_update() {
       {.key = key_name("s"), .slider = jaw_s, .band = B::Lower, .part = jaws, .axis = A::X, .sign = +1, .step = 0.25f,
        .range = Span::closed(320, 359), .limit = Span::at_least(359), .snap = Snap::only(A::X, 359)},
   };
+  // clang-format on
   run(rows);
 }
 
@@ -194,6 +202,7 @@ void LifterController::on_start() { prepare({{&LiftingSlider, "LiftingSlider"}})
 void LifterController::on_update() {
   const PartRef lift{&lifterLift, "lifterLift"};
   const SliderRef lift_s{&LiftingSlider, "LiftingSlider"};
+  // clang-format off
   // Both snaps write the whole local position.
   const Translation rows[] = {
       {.key = key_code(97), .slider = lift_s, .band = B::Upper, .part = lift, .axis = A::Y, .sign = +1,
@@ -201,6 +210,7 @@ void LifterController::on_update() {
       {.key = key_code(115), .slider = lift_s, .band = B::Lower, .part = lift, .axis = A::Y, .sign = -1,
        .range = Span::closed(0, 1.8f), .limit = Span::below(0), .snap_position = {0, 0, 0}},
   };
+  // clang-format on
   run(rows);
 }
 
@@ -211,6 +221,7 @@ void DuperController::on_start() { prepare({{&LiftingSlider, "LiftingSlider"}});
 void DuperController::on_update() {
   const PartRef body{&DumperRotateable, "DumperRotateable"};
   const SliderRef lift_s{&LiftingSlider, "LiftingSlider"};
+  // clang-format off
   // Both snaps lie inside the range: 44.9, not 45, and 1, not 0.
   const Rotation rows[] = {
       {.key = key_code(97), .slider = lift_s, .band = B::Upper, .part = body, .axis = A::X, .sign = +1, .step = 0.25f,
@@ -218,6 +229,7 @@ void DuperController::on_update() {
       {.key = key_code(115), .slider = lift_s, .band = B::Lower, .part = body, .axis = A::X, .sign = -1, .step = 0.25f,
        .range = Span::closed(0, 45), .limit = Span::at_most(1), .snap = Snap::only(A::X, 1)},
   };
+  // clang-format on
   run(rows);
 }
 
@@ -234,6 +246,7 @@ void CarrierControls::on_update() {
   const SliderRef upper_s{&UpperInclinedSlider, "UpperInclinedSlider"},
       lower_s{&LowerInclinedSlider, "LowerInclinedSlider"};
   // The levers turn exactly when the upper boom does, and take their end's
+  // clang-format off
   // pose when it snaps. Every snap here sets all three components.
   const Follower to_a_end[] = {
       {lb, +1, 0.4f, Snap::whole({120, 0, 0})},
@@ -260,6 +273,7 @@ void CarrierControls::on_update() {
       {.slider = lower_s, .band = B::Lower, .part = lower, .axis = A::X, .sign = +1, .step = 0.25f,
        .range = Span::closed(70, 90), .limit = Span::at_least(89), .snap = Snap::whole({89, 0, 0})},
   };
+  // clang-format on
   run(rows);
 }
 

@@ -33,7 +33,7 @@ class ExcavatorControl : public LeverController {
   bool IsLeft = false;
   bool IsUp = false;
   bool IsDown = false;
-  bool IsFoxUperLimmit = false;   // fox reached its upper end; cleared by the lower command
+  bool IsFoxUperLimmit = false;  // fox reached its upper end; cleared by the lower command
   bool IsfoxLowerLimmit = false;  // fox reached its lower end; cleared by the upper command
   float RotationSpeed = 0;
   eng::Node* LoaderBase = nullptr;
@@ -52,8 +52,8 @@ class ExcavatorControl : public LeverController {
   float localDownWardPlus1 = 0;
   float localDownWardMinus1 = 0;
   float LocalUpWardMinus1 = 0;
-  eng::vec3 UperLimmitReset{89, 0, 0};   // front arm pose at its upper end (lower-band command)
-  eng::vec3 LowerLimmitReset{1, 0, 0};   // front arm pose at its lower end (upper-band command)
+  eng::vec3 UperLimmitReset{89, 0, 0};  // front arm pose at its upper end (lower-band command)
+  eng::vec3 LowerLimmitReset{1, 0, 0};  // front arm pose at its lower end (upper-band command)
 };
 
 // A loader arm worked by the arrow keys and two on-screen controls that hold

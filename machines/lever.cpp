@@ -31,12 +31,9 @@ void trace(std::string_view line) { eng::log(line); }
 
 bool in_band(float v, Band band) {
   switch (band) {
-    case Band::Upper:
-      return v >= 12.0f && v <= 15.0f;
-    case Band::Lower:
-      return v >= 5.0f && v <= 8.0f;
-    case Band::None:
-      break;
+    case Band::Upper: return v >= 12.0f && v <= 15.0f;
+    case Band::Lower: return v >= 5.0f && v <= 8.0f;
+    case Band::None: break;
   }
   return false;
 }

@@ -90,12 +90,12 @@ struct Span {
   static constexpr Span any() { return {}; }
   static constexpr Span never() { return Span{.none = true}; }
   static constexpr Span closed(float a, float b) { return Span{true, true, a, true, true, b}; }  // a <= v <= b
-  static constexpr Span open(float a, float b) { return Span{true, false, a, true, false, b}; }   // a < v < b
+  static constexpr Span open(float a, float b) { return Span{true, false, a, true, false, b}; }  // a < v < b
   static constexpr Span half_open(float a, float b) { return Span{true, true, a, true, false, b}; }  // a <= v < b
   static constexpr Span at_least(float a) { return Span{true, true, a, false, true, 0}; }  // v >= a
-  static constexpr Span above(float a) { return Span{true, false, a, false, true, 0}; }    // v > a
-  static constexpr Span at_most(float b) { return Span{false, true, 0, true, true, b}; }   // v <= b
-  static constexpr Span below(float b) { return Span{false, true, 0, true, false, b}; }    // v < b
+  static constexpr Span above(float a) { return Span{true, false, a, false, true, 0}; }  // v > a
+  static constexpr Span at_most(float b) { return Span{false, true, 0, true, true, b}; }  // v <= b
+  static constexpr Span below(float b) { return Span{false, true, 0, true, false, b}; }  // v < b
 };
 
 // The component of a part's local Euler angles (degrees, 0 <= a < 360), read
@@ -147,13 +147,13 @@ struct Rotation {
   Key key = kNoKey;
   SliderRef slider = kNoSlider;
   Band band = Band::None;
-  const bool* also_when = nullptr;   // a flag that activates the command too (a held on-screen control)
+  const bool* also_when = nullptr;  // a flag that activates the command too (a held on-screen control)
   const bool* blocked_by = nullptr;  // while true the command does nothing (a latched limit)
-  bool* clears = nullptr;            // set false when the command runs (the opposite latch)
+  bool* clears = nullptr;  // set false when the command runs (the opposite latch)
   PartRef part{};
   Axis axis = Axis::X;  // the turn axis and the reading tested
-  float sign = 1;       // own +axis (1) or -axis (-1)
-  float step = 0;       // degrees per frame
+  float sign = 1;  // own +axis (1) or -axis (-1)
+  float step = 0;  // degrees per frame
   Span range = Span::any();
   Span limit = Span::never();
   Snap snap = Snap::nothing();

@@ -91,14 +91,10 @@ int sign_of(float v) { return v > kDeadZone ? 1 : v < -kDeadZone ? -1 : 0; }
 int LeverPad::direction(const eng::GamepadState& pad, Source s) {
   if (!pad.connected) return 0;
   switch (s) {
-    case Source::LeftStickY:
-      return -sign_of(pad.left_stick.y);  // the device reports +y down
-    case Source::LeftStickX:
-      return sign_of(pad.left_stick.x);
-    case Source::Triggers:
-      return sign_of(pad.right_trigger - pad.left_trigger);
-    case Source::DpadY:
-      return (pad.buttons.count(kDpadUp) ? 1 : 0) - (pad.buttons.count(kDpadDown) ? 1 : 0);
+    case Source::LeftStickY: return -sign_of(pad.left_stick.y);  // the device reports +y down
+    case Source::LeftStickX: return sign_of(pad.left_stick.x);
+    case Source::Triggers: return sign_of(pad.right_trigger - pad.left_trigger);
+    case Source::DpadY: return (pad.buttons.count(kDpadUp) ? 1 : 0) - (pad.buttons.count(kDpadDown) ? 1 : 0);
   }
   return 0;
 }

@@ -89,7 +89,7 @@ class OrbitCamera : public eng::Component {
  public:
   eng::vec3 target{0, 1.5f, 0};
   float distance = 12.0f;
-  float yaw = 30.0f;    // degrees about the vertical, 0 looking towards -Z
+  float yaw = 30.0f;  // degrees about the vertical, 0 looking towards -Z
   float pitch = 20.0f;  // degrees above the horizon
   // The camera looks at a point this far (scene units) to the right of the
   // target, so the target stands left of the picture's centre, clear of the
@@ -113,11 +113,11 @@ class OrbitCamera : public eng::Component {
 // load just above the ground), and draws the cable.
 class HookTackle : public eng::Component {
  public:
-  eng::Node* tip = nullptr;     // the boom tip
-  eng::Node* hook = nullptr;    // the hook's body (with its PointJoint)
-  eng::Node* cable = nullptr;   // a unit-length cable mesh along its Y, scaled to length
+  eng::Node* tip = nullptr;  // the boom tip
+  eng::Node* hook = nullptr;  // the hook's body (with its PointJoint)
+  eng::Node* cable = nullptr;  // a unit-length cable mesh along its Y, scaled to length
   float ground_clearance = 1.6f;  // from the hook's origin down to the load's bottom, and a little more
-  float pay_out_speed = 1.5f;     // units per second of game time
+  float pay_out_speed = 1.5f;  // units per second of game time
 
   void on_late_update() override;
 };

@@ -17,8 +17,8 @@ class PhysicsWorld;
 
 class PointJoint : public Component {
  public:
-  vec3 pivot{0.0f};         // on this node's body, in the node's local space
-  Node* anchor = nullptr;   // the node the held point moves with; null: the world
+  vec3 pivot{0.0f};  // on this node's body, in the node's local space
+  Node* anchor = nullptr;  // the node the held point moves with; null: the world
   vec3 anchor_point{0.0f};  // in the anchor's local space (world space without one)
 
   // The held point in world space now.

@@ -40,8 +40,13 @@ eng::Node& carrier_model(eng::Node& parent, const std::string& name);
 void ground_and_sun(eng::Scene& s);
 // A child with a box mesh of `size` centred `at`, in `color`.
 eng::Node& block(eng::Node& parent, const std::string& name, eng::vec3 size, eng::vec3 at, eng::vec4 color);
-eng::Node& cylinder(eng::Node& parent, const std::string& name, float radius, float length, eng::vec3 at,
-                    eng::vec3 euler, eng::vec4 color);
+eng::Node& cylinder(eng::Node& parent,
+                    const std::string& name,
+                    float radius,
+                    float length,
+                    eng::vec3 at,
+                    eng::vec3 euler,
+                    eng::vec4 color);
 // Finds a part by name below `root` (depth first); null when there is none.
 eng::Node* part(eng::Node& root, const std::string& name);
 

@@ -37,8 +37,8 @@ eng::Node& block(eng::Node& parent, const std::string& name, vec3 size, vec3 at,
   return n;
 }
 
-eng::Node& cylinder(eng::Node& parent, const std::string& name, float radius, float length, vec3 at, vec3 euler,
-                    vec4 color) {
+eng::Node& cylinder(
+    eng::Node& parent, const std::string& name, float radius, float length, vec3 at, vec3 euler, vec4 color) {
   eng::Node& n = parent.add_child(name);
   n.set_local_position(at);
   n.set_local_euler(euler);
@@ -67,10 +67,11 @@ void ground_and_sun(eng::Scene& s) {
   eng::add_box_collider(ground, {200.0f, 1.0f, 200.0f});
   auto& surface = ground.add_child("Surface");
   surface.set_local_position({0, 0.5f, 0});
-  eng::add_mesh_renderer(surface, eng::prim::plane({200.0f, 200.0f}, 1, 40.0f),
-                         eng::make_material("yard", vec4(1),
-                                            eng::prim::noise({0.55f, 0.50f, 0.42f, 1}, {0.66f, 0.60f, 0.50f, 1}, 128,
-                                                             10.0f, 5)));
+  eng::add_mesh_renderer(
+      surface,
+      eng::prim::plane({200.0f, 200.0f}, 1, 40.0f),
+      eng::make_material(
+          "yard", vec4(1), eng::prim::noise({0.55f, 0.50f, 0.42f, 1}, {0.66f, 0.60f, 0.50f, 1}, 128, 10.0f, 5)));
 }
 
 namespace {
@@ -125,10 +126,11 @@ SceneParts frame_scene(eng::Scene& s, const std::string& scene, eng::Component* 
   title.bold = true;
   title.color = {1, 1, 1, 1};
 
-  if (main_menu_owner)
+  if (main_menu_owner) {
     ui::bound_button(canvas, *main_menu_owner, "MainMenu", "< Machines", {0, 0}, {190, 56}, {115, 42});
-  else
+  } else {
     ui::bound_button(canvas, ret, "Back", "< Machines", {0, 0}, {190, 56}, {115, 42});
+  }
 
   // The key card: what each key and lever does.
   if (!m.keys.empty()) {
@@ -138,8 +140,8 @@ SceneParts frame_scene(eng::Scene& s, const std::string& scene, eng::Component* 
     ui::place(p, {0, 0}, {330, h}, {185, 90 + h * 0.5f});
     p.color = {0.08f, 0.11f, 0.18f, 0.78f};
     for (std::size_t i = 0; i < m.keys.size(); ++i) {
-      auto& t = ui::text(card, "Key" + std::to_string(i), m.keys[i], 19, {0, 0}, {300, 28},
-                         {165, 34 + 30.0f * static_cast<float>(i)});
+      auto& t = ui::text(
+          card, "Key" + std::to_string(i), m.keys[i], 19, {0, 0}, {300, 28}, {165, 34 + 30.0f * static_cast<float>(i)});
       t.align = eng::Text::Align::Left;
     }
   }
@@ -150,8 +152,13 @@ SceneParts frame_scene(eng::Scene& s, const std::string& scene, eng::Component* 
 // (upper, neutral, lower, from the top), the slider's knob over them, the
 // lever's name below and what each band does beside it. Levers stand in a
 // row from the right edge of the screen.
-eng::Slider& lever(SceneParts& sp, const std::string& field, const std::string& caption, const std::string& upper,
-                   const std::string& lower, LeverPad::Source source, bool scene_range) {
+eng::Slider& lever(SceneParts& sp,
+                   const std::string& field,
+                   const std::string& caption,
+                   const std::string& upper,
+                   const std::string& lower,
+                   LeverPad::Source source,
+                   bool scene_range) {
   const int i = sp.levers++;
   auto& housing = sp.canvas->add_child(field + "Lever");
   auto& box = housing.add<eng::Panel>();
@@ -298,7 +305,8 @@ void build_crane(eng::Scene& s) {
   auto& joint = hook.add<eng::PointJoint>();
   joint.set_enabled(false);
   auto& cable = s.create("Cable");
-  eng::add_mesh_renderer(cable, eng::prim::cylinder(0.035f, 1.0f, 8), eng::make_material("cable", {0.1f, 0.1f, 0.1f, 1}));
+  eng::add_mesh_renderer(
+      cable, eng::prim::cylinder(0.035f, 1.0f, 8), eng::make_material("cable", {0.1f, 0.1f, 0.1f, 1}));
   auto& tackle = part(root, "HookFrame")->add<machines::HookTackle>();
   tackle.tip = part(root, "BoomTip");
   tackle.hook = &hook;
@@ -310,7 +318,8 @@ void build_crane(eng::Scene& s) {
     auto& crate = s.create("Crate" + std::to_string(i));
     crate.set_local_position({-4.5f - 1.6f * static_cast<float>(i), 0.6f, 6.0f});
     eng::add_box_collider(crate, {1.2f, 1.2f, 1.2f});
-    eng::add_mesh_renderer(crate, eng::prim::box({1.2f, 1.2f, 1.2f}), eng::make_material("crate", {0.62f, 0.45f, 0.25f, 1}));
+    eng::add_mesh_renderer(
+        crate, eng::prim::box({1.2f, 1.2f, 1.2f}), eng::make_material("crate", {0.62f, 0.45f, 0.25f, 1}));
   }
 
   auto& c = s.create("CrawlerCraneController").add<machines::CrawlerCraneController>();

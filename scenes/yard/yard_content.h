@@ -11,11 +11,11 @@ namespace scenes::yard {
 
 struct MachineScene {
   std::string title;
-  std::vector<std::string> keys;          // lines of the on-screen key card
+  std::vector<std::string> keys;  // lines of the on-screen key card
   eng::vec3 camera_target{0, 1.5f, 0};
   float camera_distance = 12, camera_yaw = 35, camera_pitch = 22;
-  std::map<std::string, float> tuning;    // controller values the scene sets (RotationSpeed, ...)
-  std::map<std::string, eng::vec3> euler;     // local Euler angles of parts by name
+  std::map<std::string, float> tuning;  // controller values the scene sets (RotationSpeed, ...)
+  std::map<std::string, eng::vec3> euler;  // local Euler angles of parts by name
   std::map<std::string, eng::vec3> position;  // local positions of parts by name
 };
 

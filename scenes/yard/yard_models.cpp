@@ -38,7 +38,10 @@ void wheels(eng::Node& root, float gauge, float radius, float width, std::initia
 // A cab with a window on its front (-Z side when `front` is -1).
 void cab(eng::Node& parent, vec3 size, vec3 at, vec4 color, float front) {
   block(parent, "Cab", size, at, color);
-  block(parent, "Window", {size.x * 0.8f, size.y * 0.5f, 0.04f}, at + vec3(0, size.y * 0.15f, front * size.z * 0.5f),
+  block(parent,
+        "Window",
+        {size.x * 0.8f, size.y * 0.5f, 0.04f},
+        at + vec3(0, size.y * 0.15f, front * size.z * 0.5f),
         kGlass);
 }
 
@@ -119,7 +122,8 @@ eng::Node& crane_model(eng::Node& parent, const std::string& name) {
   boom.set_local_position({0.8f, 0, 1.5f});
   boom.set_local_euler({0, 50, 0});
   for (float a : {-1.0f, 1.0f})
-    for (float b : {-1.0f, 1.0f}) block(boom, "Chord", {0.12f, 0.12f, kBoom}, {a * 0.35f, b * 0.35f, kBoom * 0.5f}, kYellow);
+    for (float b : {-1.0f, 1.0f})
+      block(boom, "Chord", {0.12f, 0.12f, kBoom}, {a * 0.35f, b * 0.35f, kBoom * 0.5f}, kYellow);
   for (int i = 1; i < 8; ++i) {
     const float z = kBoom * static_cast<float>(i) / 8.0f;
     block(boom, "Lacing", {0.7f, 0.08f, 0.08f}, {0, 0.35f, z}, kYellow);

@@ -476,5 +476,4 @@ TEST(CarrierControls, LowerBoomHasASliderAndNoKeys) {
   EXPECT_ANGLE(y.x("LowerInclined"), 89);
 }
 
-
 }  // namespace

@@ -16,9 +16,18 @@ TEST(LeverBands, InclusiveEdgesOnTheRawValue) {
     float v;
     Band band;  // None: neither band
   };
-  const Row rows[] = {{4.99f, Band::None}, {5, Band::Lower},     {8, Band::Lower},      {8.01f, Band::None},
-                      {10, Band::None},    {11.99f, Band::None}, {12, Band::Upper},     {15, Band::Upper},
-                      {15.01f, Band::None}, {0.5f, Band::None},  {7.999f, Band::Lower}, {12.001f, Band::Upper}};
+  const Row rows[] = {{4.99f, Band::None},
+                      {5, Band::Lower},
+                      {8, Band::Lower},
+                      {8.01f, Band::None},
+                      {10, Band::None},
+                      {11.99f, Band::None},
+                      {12, Band::Upper},
+                      {15, Band::Upper},
+                      {15.01f, Band::None},
+                      {0.5f, Band::None},
+                      {7.999f, Band::Lower},
+                      {12.001f, Band::Upper}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.v);
     EXPECT_EQ(in_band(r.v, Band::Upper), r.band == Band::Upper);
@@ -49,8 +58,14 @@ TEST(LeverLog, NumbersInGeneralFormatWithSevenSignificantDigits) {
     float v;
     const char* text;
   };
-  const Row rows[] = {{0, "0"},           {89.25f, "89.25"},     {359.75f, "359.75"}, {1, "1"},
-                      {1.0f / 3, "0.3333333"}, {123.456789f, "123.4568"}, {1.2e-6f, "1.2E-06"}, {30, "30"}};
+  const Row rows[] = {{0, "0"},
+                      {89.25f, "89.25"},
+                      {359.75f, "359.75"},
+                      {1, "1"},
+                      {1.0f / 3, "0.3333333"},
+                      {123.456789f, "123.4568"},
+                      {1.2e-6f, "1.2E-06"},
+                      {30, "30"}};
   for (const Row& r : rows) EXPECT_EQ(machines::number_text(r.v), r.text);
 }
 

@@ -54,10 +54,14 @@ TEST(YardScenes, EachMachineIsWiredStartsInRangeAndStandsStill) {
     float lo, hi;
   };
   const Row rows[] = {
-      {"ExcavatorControll", "loaderFront", 0, 0, 90},   {"ExcavatorControll", "fox", 0, 1, 89},
-      {"CraneControll", "FrontArm", 1, 30, 70},         {"BullDozerControls", "FrontArm", 0, 275, 359},
-      {"BullDozerControls", "Jaws", 0, 320, 359},       {"DumperControls", "DumperRotateable", 0, 0, 45},
-      {"CarrierControls", "UpperInclined", 0, 70, 89},  {"CarrierControls", "LowerInclined", 0, 70, 89},
+      {"ExcavatorControll", "loaderFront", 0, 0, 90},
+      {"ExcavatorControll", "fox", 0, 1, 89},
+      {"CraneControll", "FrontArm", 1, 30, 70},
+      {"BullDozerControls", "FrontArm", 0, 275, 359},
+      {"BullDozerControls", "Jaws", 0, 320, 359},
+      {"DumperControls", "DumperRotateable", 0, 0, 45},
+      {"CarrierControls", "UpperInclined", 0, 70, 89},
+      {"CarrierControls", "LowerInclined", 0, 70, 89},
       {"LoaderControls", "loaderFront", 0, 0, 90},
   };
   for (const Row& r : rows) {
@@ -122,8 +126,8 @@ TEST(YardScenes, CraneHookHangsOnItsCableAndWindsUpToTheTip) {
     lowest = std::min(lowest, hook.position().y);
   }
   EXPECT_LT(hook.position().y, start_y - 1.0f);  // paid out
-  EXPECT_GT(lowest, 2.0f);                       // the load (2.5 below the hook) never reaches the ground
-  EXPECT_NEAR(hook.position().y, 2.75f, 0.1f);   // hangs at the cable's full length
+  EXPECT_GT(lowest, 2.0f);  // the load (2.5 below the hook) never reaches the ground
+  EXPECT_NEAR(hook.position().y, 2.75f, 0.1f);  // hangs at the cable's full length
 
   // Winding: frozen again, up along its own X until just past the tip.
   g.host.input().key_down('e');
@@ -200,10 +204,12 @@ TEST(YardContent, FaultsNameTheItem) {
       {R"({"scenes": {"A": {"title": "x", "camera": {"distance": 3}}}})", ""},
       {"{", "machines.json: not valid JSON"},
       {R"({"levels": {}})", "machines.json: expected an object with \"scenes\""},
-      {R"({"scenes": {"A": {"camera": {"distance": -1}}}})", "machines.json: A: camera.distance: expected a positive number"},
+      {R"({"scenes": {"A": {"camera": {"distance": -1}}}})",
+       "machines.json: A: camera.distance: expected a positive number"},
       {R"({"scenes": {"A": {"euler": {"fox": [1, 2]}}}})", "machines.json: A: euler.fox: expected three numbers"},
       {R"({"scenes": {"A": {"keys": ["a", 3]}}})", "machines.json: A: keys: expected a list of texts"},
-      {R"({"scenes": {"A": {"tuning": {"RotationSpeed": "fast"}}}})", "machines.json: A: tuning.RotationSpeed: expected a number"},
+      {R"({"scenes": {"A": {"tuning": {"RotationSpeed": "fast"}}}})",
+       "machines.json: A: tuning.RotationSpeed: expected a number"},
   };
   for (const Row& r : rows) {
     scenes::yard::YardContent c;
@@ -217,8 +223,13 @@ TEST(YardContent, FaultsNameTheItem) {
   }
   // The game's own file parses and has every machine scene.
   const auto& all = scenes::yard::yard_content().scenes;
-  for (const char* s : {"ExcavatorControll", "CraneControll", "BullDozerControls", "LifterControlls",
-                        "DumperControls", "CarrierControls", "LoaderControls"})
+  for (const char* s : {"ExcavatorControll",
+                        "CraneControll",
+                        "BullDozerControls",
+                        "LifterControlls",
+                        "DumperControls",
+                        "CarrierControls",
+                        "LoaderControls"})
     EXPECT_EQ(all.count(s), 1u) << s;
 }
 

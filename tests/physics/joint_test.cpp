@@ -46,8 +46,8 @@ TEST(PointJoint, HeldBodySwingsAtItsDistanceAndNeverFalls) {
     highest_x = std::max(highest_x, at.x);
     lowest_x = std::min(lowest_x, at.x);
   }
-  EXPECT_GT(lowest, 6.5f);            // it hangs, it does not fall
-  EXPECT_LT(lowest_x, -2.0f);         // and swings through to the other side
+  EXPECT_GT(lowest, 6.5f);  // it hangs, it does not fall
+  EXPECT_LT(lowest_x, -2.0f);  // and swings through to the other side
   EXPECT_GT(highest_x, 2.0f);
 }
 

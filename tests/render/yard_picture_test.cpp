@@ -30,7 +30,8 @@ class YardPictures : public ::testing::Test {
     const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
     const std::string png = (dir_ / (name + ".png")).string();
     const test_world::CommandResult r =
-        test_world::run_parking("--scenario " + script + " --screenshot " + png + " --no-adverts", true,
+        test_world::run_parking("--scenario " + script + " --screenshot " + png + " --no-adverts",
+                                true,
                                 "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy ");
     EXPECT_EQ(r.exit_code, 0) << r.output;
     if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
@@ -68,7 +69,7 @@ TEST_F(YardPictures, SelectorShowsEveryMachineAboveItsButton) {
   EXPECT_GT(im.share(0.03, 0.87, 0.97, 0.93, button_yellow), 0.6);
   // Machines stand in the band above them: far from the plain ground's colours.
   const auto machine = [](const std::array<int, 3>& p) {
-    return !(p[0] > 150 && p[1] > 130 && p[2] > 100 && p[0] - p[2] < 90) ;
+    return !(p[0] > 150 && p[1] > 130 && p[2] > 100 && p[0] - p[2] < 90);
   };
   for (int i = 0; i < 7; ++i) {
     const double cx = 0.5 + (i - 3) / 7.0 * 0.92;
