@@ -299,6 +299,9 @@ TEST(BulldozerController, ArmAndJawsBelowTheSeam) {
   };
   const Row rows[] = {
       {"arm from 0 jumps to 275 in one frame", "FrontArm", {0, 0, 0}, kUp, 1, {275, 0, 0}},
+      {"the snap keeps y as read", "FrontArm", {0, 30, 0}, kUp, 1, {275, 30, 0}},
+      {"...at the other end too", "FrontArm", {358.9f, 30, 0}, kDown, 1, {359, 30, 0}},
+      {"the jaws' snap keeps y", "Jaws", {0, 12, 0}, 'a', 1, {321, 12, 0}},
       {"arm from 0: down does nothing", "FrontArm", {0, 0, 0}, kDown, 1, {0, 0, 0}},
       {"arm at 358.9 down: 359.15 put back to 359", "FrontArm", {358.9f, 0, 0}, kDown, 1, {359, 0, 0}},
       {"arm at 275.1 up: 275", "FrontArm", {275.1f, 0, 0}, kUp, 1, {275, 0, 0}},
@@ -321,7 +324,10 @@ TEST(BulldozerController, ArmAndJawsBelowTheSeam) {
     });
     y.hold(r.key);
     for (int i = 0; i < r.frames; ++i) y.frame();
-    EXPECT_ANGLE(y.x(r.part), r.expect.x);
+    const vec3 e = y.node(r.part).local_euler();
+    EXPECT_ANGLE(e.x, r.expect.x);
+    EXPECT_ANGLE(e.y, r.expect.y);
+    EXPECT_ANGLE(e.z, r.expect.z);
   }
 }
 
@@ -373,12 +379,14 @@ TEST(DuperController, BodyBetweenItsSnapsAndAcrossTheSeamFromZero) {
     float start;
     std::initializer_list<int> keys;  // one frame each, in order
     float expect;
+    float y = 0;  // of the start pose, kept by every turn and snap
   };
   const Row rows[] = {
       {"from exactly 0, S: 359.75, the snap test fails", 0, {kS}, 359.75f},
       {"then S does nothing", 0, {kS, kS}, 359.75f},
       {"then A sets 44.9 in one frame", 0, {kS, kA}, 44.9f},
       {"44.9 under A: 45.15 put back to 44.9", 44.9f, {kA}, 44.9f},
+      {"the snap keeps y as read", 44.9f, {kA}, 44.9f, 25},
       {"1.2 under S: 0.95, put back to 1", 1.2f, {kS}, 1},
       {"20 under A", 20, {kA}, 20.25f},
   };
@@ -387,7 +395,7 @@ TEST(DuperController, BodyBetweenItsSnapsAndAcrossTheSeamFromZero) {
     Yard y;
     y.open([&](eng::Scene& s) {
       auto& c = s.create("DuperController").add<machines::DuperController>();
-      c.DumperRotateable = &part(s, "DumperRotateable", {r.start, 0, 0});
+      c.DumperRotateable = &part(s, "DumperRotateable", {r.start, r.y, 0});
       c.LiftingSlider = &slider(s, "LiftingSlider");
     });
     for (int k : r.keys) {
@@ -396,6 +404,7 @@ TEST(DuperController, BodyBetweenItsSnapsAndAcrossTheSeamFromZero) {
       y.release(k);
     }
     EXPECT_ANGLE(y.x("DumperRotateable"), r.expect);
+    EXPECT_ANGLE(y.y("DumperRotateable"), r.y);
   }
 }
 
