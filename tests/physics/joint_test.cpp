@@ -5,6 +5,7 @@
 
 #include "common/test_world.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/null_world.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -106,6 +107,21 @@ TEST(PointJoint, WithoutAPhysicsWorldItKeepsItsSettingsAndDoesNothing) {
   EXPECT_EQ(p.joint->pivot, vec3(-3, 0, 0));
   EXPECT_EQ(p.bob->position(), vec3(3, 10, 0));
   EXPECT_EQ(p.joint->world_anchor(), vec3(0, 10, 0));
+}
+
+// The null backend keeps the joint registered and moves nothing.
+TEST(PointJoint, TheNullWorldRegistersItAndHoldsNothing) {
+  eng::NullWorld null;
+  test_world::TestWorld w(&null);
+  Pendulum p;
+  w.load("T", [&](eng::Scene& s) { p = hang(s); });
+  w.frames(30);
+  EXPECT_EQ(null.joint_count(), 1);
+  EXPECT_EQ(p.joint->backend_world, &null);
+  EXPECT_EQ(p.bob->position(), vec3(3, 10, 0));
+  p.joint->set_enabled(false);
+  EXPECT_EQ(null.joint_count(), 0);
+  EXPECT_EQ(p.joint->backend_world, nullptr);
 }
 
 }  // namespace
