@@ -287,7 +287,8 @@ eng::Sequence gameManager::MissionFailed() {
 void gameManager::StartMissionFailed() { start_sequence(MissionFailed()); }
 
 void gameManager::CalculateScore(std::int32_t counter) {
-  gameScore += counter;
+  // The score and the stored cash stop at the integer limits rather than wrap.
+  gameScore = state::sat_add(gameScore, counter);
   eng::SettingsStore& store = runtime().store();
   store.write(state::keys::kCash, state::sat_add(store.read(state::keys::kCash), gameScore));
   if (gameScorer) gameScorer->text = std::to_string(gameScore);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -60,6 +61,42 @@ struct Reader {
 };
 
 namespace {
+
+// The bounds of a script's time (runner.h): each refused with an error that
+// names the line, so that no script plays forever.
+std::string seconds_text(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", s);
+  return buf;
+}
+
+double frame_time(const Reader& rd, std::size_t i) {
+  const double dt = rd.real(i, "the frame time");
+  if (dt < kMinFrameDt || dt > kMaxFrameDt)
+    rd.fail("the frame time must lie within " + seconds_text(kMinFrameDt) + " and " + seconds_text(kMaxFrameDt) +
+            " s, not " + rd.line.words[i].text);
+  return dt;
+}
+
+std::int32_t frame_count(const Reader& rd, std::size_t i) {
+  const std::int32_t count = rd.integer(i, "the count of frames");
+  if (count < 0) rd.fail("the count of frames cannot be negative");
+  if (count > kMaxCommandFrames)
+    rd.fail("at most " + std::to_string(kMaxCommandFrames) + " frames at a time, not " + std::to_string(count));
+  return count;
+}
+
+// Seconds of real time to play at frames of `dt`: a wait, or an until's time-out.
+double play_seconds(const Reader& rd, std::size_t i, std::string_view what, double dt) {
+  const double seconds = rd.real(i, what);
+  if (seconds < 0) rd.fail(std::string(what) + " cannot be negative");
+  if (seconds > kMaxWaitSeconds)
+    rd.fail(std::string(what) + " is at most " + seconds_text(kMaxWaitSeconds) + " s, not " + rd.line.words[i].text);
+  if (seconds / dt > kMaxCommandFrames)
+    rd.fail(std::string(what) + " of " + rd.line.words[i].text + " s at frames of " + seconds_text(dt) +
+            " s runs more than " + std::to_string(kMaxCommandFrames) + " frames");
+  return seconds;
+}
 
 // An object that does not exist (yet): `until` keeps waiting for it.
 struct UnknownObject : ScriptError {
@@ -178,6 +215,8 @@ void Runner::route(eng::PointerEvent::Kind kind, int id, const eng::vec2& at) {
 }
 
 void Runner::run_frame() {
+  if (++frames_run_ > opts_.max_frames)
+    throw ScriptError(line_, "the script runs more than " + std::to_string(opts_.max_frames) + " frames");
   if (opts_.recorder) opts_.recorder->before_frame(host_->input(), frame_dt_, canvas_);
   host_->run_frames(1, frame_dt_);
   for (int k : release_after_frame_) host_->input().key_up(k);
@@ -465,8 +504,7 @@ void Runner::until(const Line& line) {
   std::size_t end = line.words.size();
   double timeout = kDefaultUntilTimeout;
   if (end >= 3 && line.words[end - 2].text == "timeout" && !line.words[end - 2].quoted) {
-    timeout = rd.real(end - 1, "the time-out");
-    if (timeout < 0) rd.fail("the time-out cannot be negative");
+    timeout = play_seconds(rd, end - 1, "the time-out", frame_dt_);
     end -= 2;
   }
   std::size_t begin = 1;
@@ -564,23 +602,19 @@ const std::vector<Runner::CommandSpec>& Runner::command_table() {
       {"frame-dt", 1, 1, "SECONDS", "the real duration of each following frame",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const double dt = rd.real(1, "the frame time");
-      if (dt <= 0) rd.fail("the frame time must be more than 0");
-      r.frame_dt_ = dt;
+      r.frame_dt_ = frame_time(rd, 1);
        }},
       {"frames", 1, 1, "N", "runs N frames",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const std::int32_t count = rd.integer(1, "the count of frames");
-      if (count < 0) rd.fail("the count of frames cannot be negative");
+      const std::int32_t count = frame_count(rd, 1);
       r.ensure_started(line.number);
       for (std::int32_t i = 0; i < count; ++i) r.run_frame();
        }},
       {"wait", 1, 1, "SECONDS", "runs frames until that much real time has passed",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const double seconds = rd.real(1, "the seconds to wait");
-      if (seconds < 0) rd.fail("the seconds to wait cannot be negative");
+      const double seconds = play_seconds(rd, 1, "the wait", r.frame_dt_);
       r.ensure_started(line.number);
       for (double t = 0; t < seconds - 1e-9; t += r.frame_dt_) r.run_frame();
        }},
@@ -825,7 +859,7 @@ Result Runner::run(std::string_view text, const std::string& file) {
         throw ScriptError(l.number, "unknown command \"" + l.words[0].text + "\"");
     }
     for (const Line& l : lines) {
-      at = l.number;
+      at = line_ = l.number;
       execute(l);
     }
     if (!started_) ensure_started(at);  // an empty script still builds its scene

@@ -26,6 +26,16 @@
 
 namespace scenario {
 
+// Bounds of a script's time, so that every script ends: a frame lasts
+// kMinFrameDt..kMaxFrameDt seconds, a wait or an `until` time-out is at most
+// kMaxWaitSeconds, and one command runs at most kMaxCommandFrames frames
+// (`frames N`, or a wait's seconds over the frame time).
+inline constexpr double kMinFrameDt = 1e-4;
+inline constexpr double kMaxFrameDt = 1.0;
+inline constexpr double kMaxWaitSeconds = 3600.0;
+inline constexpr std::int32_t kMaxCommandFrames = 360000;  // an hour at 100 frames a second
+inline constexpr long long kMaxScriptFrames = 10'000'000;  // a day and more at 60 frames a second
+
 struct Options {
   std::string scene = "Boot";                // the first scene
   std::optional<std::string> settings_path;  // a store on disk; a fresh in-memory store when empty
@@ -33,6 +43,9 @@ struct Options {
   bool adverts = true;                       // false: advert calls are recorded, none shown
   bool verbose = false;                      // every diagnostic line on the terminal
   std::function<void(eng::Runtime&)> extra_scenes;  // scenes beside the game's (test builds)
+  // The most frames the whole script may run; past it the script stops
+  // with a script error. (The fuzz tests keep each input short with it.)
+  long long max_frames = kMaxScriptFrames;
 };
 
 struct Result {
@@ -145,6 +158,8 @@ class Runner {
   std::vector<eng::Touch> touches_;  // the last `touches`, to tell moves
   void route(eng::PointerEvent::Kind kind, int id, const eng::vec2& at);
   Result result_;
+  long long frames_run_ = 0;
+  int line_ = 0;  // the line being played, for the frame budget's error
 };
 
 // Reads and runs a script file. A file that cannot be read is a script error.

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -50,12 +51,19 @@ const json& member(const json& obj, const char* key, const Where& w) {
   return *it;
 }
 
+// A number the scene can use as a float: finite, and within float range
+// (1e300 is a double but would become infinity).
+bool fits_float(const json& v) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
 float number(const json& obj, const char* key, const Where& w) {
   const json& v = member(obj, key, w);
   if (!v.is_number()) w.at(key).fail("expected a number");
-  double d = v.get<double>();
-  if (!std::isfinite(d)) w.at(key).fail("expected a finite number");
-  return static_cast<float>(d);
+  if (!fits_float(v)) w.at(key).fail("expected a finite number within +-3.4e38");
+  return static_cast<float>(v.get<double>());
 }
 
 float number_or(const json& obj, const char* key, float fallback, const Where& w) {
@@ -80,7 +88,7 @@ std::vector<float> numbers(const json& v, std::size_t n, const Where& w) {
   if (!v.is_array() || v.size() != n) w.fail("expected " + std::to_string(n) + " numbers");
   std::vector<float> out;
   for (const json& e : v) {
-    if (!e.is_number() || !std::isfinite(e.get<double>())) w.fail("expected " + std::to_string(n) + " numbers");
+    if (!fits_float(e)) w.fail("expected " + std::to_string(n) + " numbers");
     out.push_back(static_cast<float>(e.get<double>()));
   }
   return out;
@@ -115,21 +123,73 @@ const json& array_of(const json& obj, const char* key, const Where& w) {
   return v;
 }
 
-json parse_file(const std::filesystem::path& file, const std::string& label) {
-  std::ifstream in(file);
+// The line of the first fault in a text the JSON library refused. Not all
+// of its errors carry a position (a number beyond double range throws
+// out_of_range without one), but a SAX pass reports every error with the
+// offset where the lexer stopped.
+struct ErrorLocator : nlohmann::json_sax<json> {
+  std::size_t at = std::string::npos;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) override {
+    at = position;
+    return false;
+  }
+};
+
+int error_line(const std::string& body) {
+  ErrorLocator locator;
+  try {
+    json::sax_parse(body, &locator);
+  } catch (const json::exception&) {
+    // Errors reach the handler; should one still be thrown, line 1 is named.
+  }
+  const std::size_t upto = std::min(locator.at, body.size());
+  int line = 1;
+  for (std::size_t i = 0; i + 1 < upto; ++i)
+    if (body[i] == '\n') ++line;
+  return line;
+}
+
+json parse_text(const std::string& body, const std::string& label) {
+  try {
+    return json::parse(body);
+  } catch (const json::out_of_range& e) {
+    throw ContentError(label + ": line " + std::to_string(error_line(body)) + ": number out of range (" + e.what() +
+                       ")");
+  } catch (const json::exception& e) {
+    throw ContentError(label + ": line " + std::to_string(error_line(body)) + ": not valid JSON (" + e.what() + ")");
+  }
+}
+
+std::string read_file(const std::filesystem::path& file, const std::string& label) {
+  std::ifstream in(file, std::ios::binary);
   if (!in) throw ContentError(label + ": cannot be opened");
   std::stringstream ss;
   ss << in.rdbuf();
-  std::string body = ss.str();
+  if (in.bad()) throw ContentError(label + ": cannot be read");
+  return ss.str();
+}
+
+// Runs a reader over a parsed file. The readers check every value before
+// using it; should the JSON library still throw (a type the checks missed),
+// that is a fault of the file too, reported with its name, not a crash.
+template <typename F>
+auto reading(const std::string& label, F&& read) -> decltype(read()) {
   try {
-    return json::parse(body);
-  } catch (const json::parse_error& e) {
-    // Turn the byte offset into a line number the author can find.
-    std::size_t at = std::min<std::size_t>(e.byte, body.size());
-    int line = 1;
-    for (std::size_t i = 0; i + 1 < at; ++i)
-      if (body[i] == '\n') ++line;
-    throw ContentError(label + ": line " + std::to_string(line) + ": not valid JSON (" + e.what() + ")");
+    return read();
+  } catch (const json::exception& e) {
+    throw ContentError(label + ": " + e.what());
   }
 }
 
@@ -325,9 +385,9 @@ int environment_for_level(int level) {
   return (level == 1 || level == 4 || level == 6 || level == 8) ? 1 : 0;
 }
 
-std::vector<Level> load_levels(const std::filesystem::path& file) {
-  std::string label = label_of(file);
-  json j = parse_file(file, label);
+namespace {
+
+std::vector<Level> read_levels(const json& j, const std::string& label) {
   Where w{label, "", false};
   only_keys(j, {"vehicle", "levels"}, w);
   const json& levels = array_of(j, "levels", w);
@@ -336,6 +396,35 @@ std::vector<Level> load_levels(const std::filesystem::path& file) {
                         std::to_string(levels.size()));
   std::vector<Level> out;
   for (std::size_t i = 0; i < levels.size(); ++i) out.push_back(read_level(levels[i], w.item("level", i)));
+  return out;
+}
+
+std::array<EnvironmentLayout, 2> read_environments(const json& j) {
+  std::array<EnvironmentLayout, 2> out;
+  Where w{"environments.json", "", false};
+  const json& envs = array_of(j, "environments", w);
+  if (envs.size() != 2) w.at("environments").fail("expected 2 environments, found " + std::to_string(envs.size()));
+  for (std::size_t i = 0; i < 2; ++i) out[i] = read_environment(envs[i], w.item("environment", i));
+  for (std::size_t i = 0; i < 2; ++i)
+    if (out[i].name != "Environment" + std::to_string(i + 1))
+      w.item("environment", i).at("name").fail("expected 'Environment" + std::to_string(i + 1) + "'");
+  return out;
+}
+
+std::array<VehicleSpec, kVehicleTypes> read_vehicles(const json& j) {
+  std::array<VehicleSpec, kVehicleTypes> out;
+  Where w{"vehicles.json", "", false};
+  const json& vs = array_of(j, "vehicles", w);
+  if (vs.size() != kVehicleTypes) w.at("vehicles").fail("expected 3 vehicle types, found " + std::to_string(vs.size()));
+  for (std::size_t i = 0; i < vs.size(); ++i) {
+    Where vw = w.item("vehicle", i);
+    out[i] = read_vehicle(vs[i], vw);
+    // The jeep is painted by a colour, the others by a texture.
+    std::size_t n = i == 1 ? out[i].colors.size() : out[i].paints.size();
+    if (n < kMinPaints)
+      vw.fail("expected at least " + std::to_string(kMinPaints) + (i == 1 ? " colors" : " paints") + ", found " +
+              std::to_string(n));
+  }
   return out;
 }
 
@@ -438,50 +527,52 @@ kit::VehicleSettings read_tuning(const json& j, const Where& w) {
   non_negative("boost_recharge", s.boost_recharge);
   return s;
 }
+// The tunings by vehicle key: one for each of `vehicles`, and no other.
+void read_tunings(const json& j, std::array<VehicleSpec, kVehicleTypes>& vehicles) {
+  Where w{"vehicle_tunings.json", "", false};
+  only_keys(j, {"_about", "tunings"}, w);
+  const json& ts = member(j, "tunings", w);
+  if (!ts.is_object()) w.at("tunings").fail("expected an object of tunings by vehicle key");
+  for (auto it = ts.begin(); it != ts.end(); ++it) {
+    bool known = false;
+    for (const VehicleSpec& v : vehicles) known = known || v.key == it.key();
+    if (!known) w.at("tunings").at(it.key()).fail("no vehicle has this key");
+  }
+  for (VehicleSpec& v : vehicles) {
+    if (!ts.contains(v.key)) w.at("tunings").fail("missing the tuning of '" + v.key + "'");
+    v.tuning = read_tuning(ts.at(v.key), w.at("tunings").at(v.key));
+  }
+}
+
+}  // namespace
+
+std::vector<Level> parse_levels(
+const std::string& body, const std::string& label) {
+  return reading(label, [&] { return read_levels(parse_text(body, label), label); });
+}
+
+std::array<EnvironmentLayout, 2> parse_environments(const std::string& body) {
+  return reading("environments.json", [&] { return read_environments(parse_text(body, "environments.json")); });
+}
+
+std::array<VehicleSpec, kVehicleTypes> parse_vehicles(const std::string& body) {
+  return reading("vehicles.json", [&] { return read_vehicles(parse_text(body, "vehicles.json")); });
+}
+
+void parse_tunings(const std::string& body, std::array<VehicleSpec, kVehicleTypes>& vehicles) {
+  reading("vehicle_tunings.json", [&] { read_tunings(parse_text(body, "vehicle_tunings.json"), vehicles); });
+}
+
+std::vector<Level> load_levels(const std::filesystem::path& file) {
+  const std::string label = label_of(file);
+  return parse_levels(read_file(file, label), label);
+}
 
 GameContent load_content(const std::filesystem::path& dir) {
   GameContent c;
-  {
-    json j = parse_file(dir / "environments.json", "environments.json");
-    Where w{"environments.json", "", false};
-    const json& envs = array_of(j, "environments", w);
-    if (envs.size() != 2) w.at("environments").fail("expected 2 environments, found " + std::to_string(envs.size()));
-    for (std::size_t i = 0; i < 2; ++i) c.environments[i] = read_environment(envs[i], w.item("environment", i));
-    for (std::size_t i = 0; i < 2; ++i)
-      if (c.environments[i].name != "Environment" + std::to_string(i + 1))
-        w.item("environment", i).at("name").fail("expected 'Environment" + std::to_string(i + 1) + "'");
-  }
-  {
-    json j = parse_file(dir / "vehicles.json", "vehicles.json");
-    Where w{"vehicles.json", "", false};
-    const json& vs = array_of(j, "vehicles", w);
-    if (vs.size() != kVehicleTypes) w.at("vehicles").fail("expected 3 vehicle types, found " + std::to_string(vs.size()));
-    for (std::size_t i = 0; i < vs.size(); ++i) {
-      Where vw = w.item("vehicle", i);
-      c.vehicles[i] = read_vehicle(vs[i], vw);
-      // The jeep is painted by a colour, the others by a texture.
-      std::size_t n = i == 1 ? c.vehicles[i].colors.size() : c.vehicles[i].paints.size();
-      if (n < kMinPaints)
-        vw.fail("expected at least " + std::to_string(kMinPaints) + (i == 1 ? " colors" : " paints") + ", found " +
-                std::to_string(n));
-    }
-  }
-  {
-    json j = parse_file(dir / "vehicle_tunings.json", "vehicle_tunings.json");
-    Where w{"vehicle_tunings.json", "", false};
-    only_keys(j, {"_about", "tunings"}, w);
-    const json& ts = member(j, "tunings", w);
-    if (!ts.is_object()) w.at("tunings").fail("expected an object of tunings by vehicle key");
-    for (auto it = ts.begin(); it != ts.end(); ++it) {
-      bool known = false;
-      for (const VehicleSpec& v : c.vehicles) known = known || v.key == it.key();
-      if (!known) w.at("tunings").at(it.key()).fail("no vehicle has this key");
-    }
-    for (VehicleSpec& v : c.vehicles) {
-      if (!ts.contains(v.key)) w.at("tunings").fail("missing the tuning of '" + v.key + "'");
-      v.tuning = read_tuning(ts.at(v.key), w.at("tunings").at(v.key));
-    }
-  }
+  c.environments = parse_environments(read_file(dir / "environments.json", "environments.json"));
+  c.vehicles = parse_vehicles(read_file(dir / "vehicles.json", "vehicles.json"));
+  parse_tunings(read_file(dir / "vehicle_tunings.json", "vehicle_tunings.json"), c.vehicles);
   for (int v = 0; v < kVehicleTypes; ++v)
     c.levels[static_cast<std::size_t>(v)] = load_levels(dir / "levels" / (c.vehicles[static_cast<std::size_t>(v)].key + ".json"));
   return c;
@@ -497,7 +588,9 @@ const Loaded& loaded() {
     Loaded out;
     try {
       out.content = load_content(PARKING_CONTENT_DIR);
-    } catch (const ContentError& e) {
+    } catch (const std::exception& e) {
+      // ContentError names the file and item; anything else is reported as
+      // well, and the scene is built without content rather than the game ending.
       out.error = std::string("content: ") + e.what();
       out.content = GameContent{};
       eng::log(out.error);

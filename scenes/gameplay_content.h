@@ -134,6 +134,13 @@ int environment_for_level(int level);
 GameContent load_content(const std::filesystem::path& dir);
 // One level file (used by load_content and by tests on broken files).
 std::vector<Level> load_levels(const std::filesystem::path& file);
+// The same checks on a file's text; `label` names it in errors
+// ("levels/bus.json"). Throw ContentError, whatever the text.
+std::vector<Level> parse_levels(const std::string& body, const std::string& label);
+std::array<EnvironmentLayout, 2> parse_environments(const std::string& body);
+std::array<VehicleSpec, kVehicleTypes> parse_vehicles(const std::string& body);
+// vehicle_tunings.json: sets the tuning of each of `vehicles` (by key).
+void parse_tunings(const std::string& body, std::array<VehicleSpec, kVehicleTypes>& vehicles);
 
 // The game's content from the build's content folder, loaded once. On a
 // load error, logs the message and returns empty content (no levels).

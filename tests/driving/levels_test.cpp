@@ -584,6 +584,13 @@ TEST_F(BrokenContent, EachFaultIsNamedWithFileAndItem) {
        "level 3: start: unknown key 'heding'"},
       {"heading as text", levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heading": "north"}, )" + bay + R"(, "props": []})"),
        "level 3: start.heading: expected a number"},
+      // Beyond double range the JSON library itself refuses the number.
+      {"number beyond double range", "{\n\"levels\": [\n  {\"time\": 1e400}\n]}",
+       "levels/bus.json: line 3: number out of range"},
+      {"number beyond float range", levels_with(R"({"time": 1e39, )" + start + ", " + bay + R"(, "props": []})"),
+       "level 3: time: expected a finite number"},
+      {"position beyond float range", levels_with(R"({"time": 60, "start": {"pos": [0, -1e300], "heading": 0}, )" + bay + R"(, "props": []})"),
+       "level 3: start.pos: expected 2 numbers"},
   };
   for (const auto& r : rows) {
     auto file = write("levels/bus.json", r.body);

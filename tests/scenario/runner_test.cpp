@@ -18,7 +18,7 @@ TEST_F(RunnerTest, ScriptErrorsStopTheScriptAndNameTheLineAndTheCause) {
   const Row rows[] = {
       {"frames 1\nbogus 3\n", 2, "unknown command \"bogus\""},
       {"frames many\n", 1, "bad whole number \"many\""},
-      {"frame-dt 0\n", 1, "must be more than 0"},
+      {"frame-dt 0\n", 1, "the frame time must lie within 0.0001 and 1 s, not 0"},
       {"tilt 1 x 0\n", 1, "bad number \"x\""},
       {"expect active Twin true\n", 1, "\"Twin\" is ambiguous"},
       {"expect active tag:Cone true\n", 1, "tag \"Cone\" is ambiguous"},
@@ -48,6 +48,52 @@ TEST_F(RunnerTest, ScriptErrorsStopTheScriptAndNameTheLineAndTheCause) {
     EXPECT_NE(run.err.find(where), std::string::npos) << r.script << "\n" << run.err;
     EXPECT_NE(run.err.find(r.says), std::string::npos) << r.script << "\n" << run.err;
   }
+}
+
+// Every script ends: frame times, waits, time-outs and frame counts beyond
+// their bounds are refused before a frame of them runs.
+TEST_F(RunnerTest, TimeBeyondItsBoundsIsAScriptError) {
+  struct Row {
+    const char* script;
+    int line;
+    const char* says;
+  };
+  const Row rows[] = {
+      // A frame so short that the clock would stop growing, and one too long.
+      {"frame-dt 1e-17\nwait 1\n", 1, "the frame time must lie within 0.0001 and 1 s, not 1e-17"},
+      {"frame-dt 1.5\n", 1, "the frame time must lie within"},
+      {"frames 1\nwait 1e9\n", 2, "the wait is at most 3600 s, not 1e9"},
+      {"wait 1e308\n", 1, "the wait is at most 3600 s"},
+      {"wait -1\n", 1, "the wait cannot be negative"},
+      {"frame-dt 0.0001\nwait 3600\n", 2, "the wait of 3600 s at frames of 0.0001 s runs more than 360000 frames"},
+      {"frames 2147483647\n", 1, "at most 360000 frames at a time, not 2147483647"},
+      {"until active Nowhere true timeout 1e9\n", 1, "the time-out is at most 3600 s"},
+  };
+  for (const Row& r : rows) {
+    std::ostringstream out, err;
+    scenario::Options o;
+    o.scene = scenario::kTestScene;
+    scenario::Runner runner(o, out, err);
+    const auto result = runner.run(r.script, "test.scn");
+    EXPECT_EQ(result.exit_code, 2) << r.script;
+    EXPECT_LE(runner.host().runtime().frame_count(), 1u) << r.script;
+    const std::string where = "test.scn:" + std::to_string(r.line) + ": error: ";
+    EXPECT_NE(err.str().find(where + r.says), std::string::npos) << r.script << "\n" << err.str();
+  }
+
+  // At the bounds a script plays: an hour of one-second frames.
+  const Played hour = run_script("frame-dt 1\nwait 3600\nexpect scene ScenarioTest\n");
+  EXPECT_EQ(hour.result.exit_code, 0) << hour.all();
+
+  // A whole script's frames can be bounded too: the budget names the line it ran out on.
+  std::ostringstream out, err;
+  scenario::Options o;
+  o.scene = scenario::kTestScene;
+  o.max_frames = 5;
+  scenario::Runner runner(o, out, err);
+  EXPECT_EQ(runner.run("frames 3\nexpect scene ScenarioTest\nframes 3\n", "test.scn").exit_code, 2);
+  EXPECT_NE(err.str().find("test.scn:3: error: the script runs more than 5 frames"), std::string::npos) << err.str();
+  EXPECT_EQ(runner.host().runtime().frame_count(), 5u);
 }
 
 TEST_F(RunnerTest, AnUnknownCommandIsFoundBeforeAnythingRuns) {
