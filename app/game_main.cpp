@@ -8,15 +8,21 @@
 #include <csignal>
 #include <memory>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 #include <functional>
 #include <iostream>
 #include <thread>
 
 #include "engine/audio/sdl_audio.h"
 #include "engine/core/log.h"
+#include "engine/platform/output_file.h"
 #include "engine/platform/screenshot.h"
 #include "engine/platform/window.h"
 #include "engine/store/open_store.h"
+#include "engine/store/store_files.h"
 #include "host/host.h"
 #include "scenario/recorder.h"
 #include "scenario/runner.h"
@@ -49,6 +55,32 @@ void screenshot_after_scenario(scenario::Runner& runner, scenario::Result& resul
     return;
   }
   window->present(false);
+}
+
+// The files the game reads while it runs: a file it writes must not be one of
+// them (a recording over its own script would truncate the script before it
+// is read; over the settings, the store the game is using).
+std::vector<std::string> own_inputs(const std::optional<std::string>& scenario_file,
+                                    const std::optional<std::string>& settings_path) {
+  std::vector<std::string> in;
+  if (scenario_file) in.push_back(*scenario_file);
+  const std::string store = settings_path ? *settings_path : eng::default_store_path();
+  in.push_back(store);
+  for (const char* suffix : eng::store_files::kJournalSuffixes) in.push_back(store + suffix);
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(PARKING_CONTENT_DIR, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec)) in.push_back(it->path().string());
+  in.push_back(PARKING_FONT_PATH);
+  in.push_back(PARKING_FONT_BOLD_PATH);
+  return in;
+}
+
+// A recording or picture that could not be written fails a run that passed.
+int with_write_error(int code, const std::string& error) {
+  if (error.empty()) return code;
+  std::fprintf(stderr, "parking: %s\n", error.c_str());
+  return code == 0 ? 1 : code;
 }
 
 // An unknown scene name, for the option that named it.
@@ -108,6 +140,19 @@ int run(int argc, char** argv, const RunOptions& ro) {
   if (auto bad = settings_path ? eng::settings_path_problem(*settings_path) : std::nullopt)
     return std::fprintf(stderr, "parking: %s\n", bad->c_str()), 2;
 
+  // Refused before anything is opened, so the input is still whole.
+  const auto inputs = own_inputs(scenario_file, settings_path);
+  for (const auto& [option, out] : {std::pair{"--record", record_file}, std::pair{"--screenshot", screenshot}}) {
+    if (out && eng::is_one_of(*out, inputs)) {
+      std::fprintf(stderr, "parking: %s %s: that is a file the game reads; write to another\n", option, out->c_str());
+      return 2;
+    }
+  }
+  if (record_file && screenshot && eng::is_one_of(*record_file, {*screenshot})) {
+    std::fprintf(stderr, "parking: --record and --screenshot name the same file %s\n", record_file->c_str());
+    return 2;
+  }
+
   std::unique_ptr<scenario::Recorder> recorder;
   if (record_file) {
     std::string err;
@@ -130,7 +175,10 @@ int run(int argc, char** argv, const RunOptions& ro) {
     so.extra_scenes = ro.extra_scenes;
     std::function<void(scenario::Runner&, scenario::Result&)> after;
     if (screenshot) after = [&](scenario::Runner& r, scenario::Result& res) { screenshot_after_scenario(r, res, *screenshot); };
-    return scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr, after).exit_code;
+    const int code = scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr, after).exit_code;
+    if (!recorder) return code;
+    recorder->close();
+    return with_write_error(code, recorder->error());
   }
 
   if (dump_scene) {
@@ -217,8 +265,11 @@ int run(int argc, char** argv, const RunOptions& ro) {
     game.shutdown();
     return 1;
   }
-  if (recorder) recorder->close();
   game.shutdown();
+  if (recorder) {
+    recorder->close();
+    return with_write_error(0, recorder->error());
+  }
   return 0;
 }
 

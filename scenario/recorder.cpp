@@ -20,12 +20,13 @@ Recorder::Recorder(std::ostream& out) : out_(&out) {}
 Recorder::~Recorder() { close(); }
 
 std::unique_ptr<Recorder> Recorder::open(const std::string& path, std::string& error) {
-  auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-  if (!*file) {
-    error = "--record: cannot write \"" + path + "\"";
+  std::string why;
+  auto file = eng::OutputFile::create(path, &why);
+  if (!file) {
+    error = "--record: " + why;
     return nullptr;
   }
-  auto r = std::make_unique<Recorder>(*file);
+  auto r = std::make_unique<Recorder>(file->stream());
   r->file_ = std::move(file);
   return r;
 }
@@ -188,13 +189,19 @@ void Recorder::action(std::string_view command) {
   emit(std::string(command));
 }
 
-void Recorder::close() {
-  if (closed_) return;
+bool Recorder::close() {
+  if (closed_) return error_.empty();
   flush_frames();
   emit("# end of the recording: " + std::to_string(total_frames_) + " frames");
-  if (out_) out_->flush();
   closed_ = true;
-  if (file_) file_->close();
+  if (file_) {
+    std::string why;
+    if (!file_->commit(&why)) error_ = "--record: " + why;
+  } else if (out_) {
+    out_->flush();
+    if (!out_->good()) error_ = "--record: the recording could not be written";
+  }
+  return error_.empty();
 }
 
 }  // namespace scenario

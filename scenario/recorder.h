@@ -13,7 +13,6 @@
 //
 // Scripted actions that are not input (click, place, send, ...) reach the
 // game directly; a runner that records passes them through action().
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -23,6 +22,7 @@
 
 #include "engine/device/device.h"
 #include "engine/input/input.h"
+#include "engine/platform/output_file.h"
 #include "engine/store/settings_store.h"
 
 namespace eng {
@@ -42,7 +42,9 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // A recorder writing to a file; null with `error` set when it cannot be created.
+  // A recorder writing to a file; null with `error` set when it cannot be
+  // created. The file appears whole when the recording is closed (written
+  // to a temporary name beside it until then, see eng::OutputFile).
   static std::unique_ptr<Recorder> open(const std::string& path, std::string& error);
 
   // The start of the playthrough: every stored setting, the platform, the
@@ -53,10 +55,14 @@ class Recorder {
   void before_frame(const eng::InputState& input, double dt, const eng::vec2& canvas = kReferenceCanvas);
   // A scripted action that is not input, written as given.
   void action(std::string_view command);
-  // Writes what is still counted and flushes. Called by the destructor too.
-  void close();
+  // Writes what is still counted and flushes; a file is put in place. Called
+  // by the destructor too. False when the recording could not be written
+  // whole (see error()).
+  bool close();
 
   bool good() const { return out_ && out_->good(); }
+  // Why the recording could not be written; empty when it was (or not yet closed).
+  const std::string& error() const { return error_; }
   long long frames() const { return total_frames_; }
 
  private:
@@ -67,9 +73,10 @@ class Recorder {
   void diff_touches(const eng::InputState& in, std::vector<std::string>& lines);
   void diff_gamepad(const eng::InputState& in, std::vector<std::string>& lines);
 
-  std::unique_ptr<std::ofstream> file_;
+  std::unique_ptr<eng::OutputFile> file_;
   std::ostream* out_;
   bool closed_ = false;
+  std::string error_;
   double dt_ = -1.0;  // the frame-dt written last; <0: none yet
   long long pending_frames_ = 0, total_frames_ = 0;
 

@@ -4,8 +4,9 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb_image_write.h>
 
-#include <cerrno>
-#include <cstring>
+#include <string>
+
+#include "engine/platform/output_file.h"
 
 namespace eng {
 namespace {
@@ -32,9 +33,18 @@ bool write_png(const std::string& path, int width, int height, const std::vector
     if (error) *error = "screenshot " + path + ": empty picture";
     return false;
   }
-  errno = 0;
-  if (!stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4)) {
-    if (error) *error = "screenshot " + path + ": cannot be written" + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+  // Encoded in memory first, then written whole (see output_file.h).
+  std::string png;
+  auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
+    if (error) *error = "screenshot " + path + ": cannot be encoded";
+    return false;
+  }
+  std::string why;
+  if (!write_file(path, png, &why)) {
+    if (error) *error = "screenshot " + why;
     return false;
   }
   return true;

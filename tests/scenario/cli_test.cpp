@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -99,6 +100,62 @@ TEST(ScenarioCli, RecordingTheFrameLoopGivesAScriptThatReplays) {
   const Result bad = run_with_err("--headless --frames 1 --record /nonexistent/dir/x.scn");
   EXPECT_EQ(bad.exit_code, 2);
   EXPECT_NE(bad.out.find("/nonexistent/dir/x.scn"), std::string::npos) << bad.out;
+}
+
+// Files the game writes: a write that fails is reported with a failing exit,
+// a file is only ever seen whole, and no output may be one of the game's inputs.
+TEST(ScenarioCli, RecordingsAreWrittenWholeAndNeverOverAnInput) {
+  TempDir d;
+  const std::string script_text = "frames 3\nexpect scene ScenarioTest\n";
+  const std::string script = d.write("s.scn", script_text);
+  const std::string settings = d.path + "/settings.db";
+  ASSERT_EQ(run("--headless --frames 1 --scene ScenarioTest --settings " + settings).exit_code, 0);
+  std::stringstream stored;
+  stored << std::ifstream(settings, std::ios::binary).rdbuf();
+  ASSERT_FALSE(stored.str().empty());
+
+  struct Row {
+    const char* what;
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const Row rows[] = {
+      {"a full device", "--scenario " + script + " --record /dev/full", 1,
+       "--record: /dev/full: cannot be written (No space left on device)"},
+      {"the frame loop to a full device", "--frames 2 --record /dev/full", 1, "/dev/full: cannot be written"},
+      {"over its own script", "--scenario " + script + " --record " + script, 2,
+       "--record " + script + ": that is a file the game reads"},
+      {"over its own script by another name", "--scenario " + script + " --record " + d.path + "/./s.scn", 2,
+       "that is a file the game reads"},
+      {"over the settings", "--settings " + settings + " --frames 2 --record " + settings, 2,
+       "that is a file the game reads"},
+      {"over a scenario's settings", "--scenario " + script + " --settings " + settings + " --record " + settings, 2,
+       "that is a file the game reads"},
+      {"over the settings' journal", "--settings " + settings + " --frames 2 --record " + settings + "-journal", 2,
+       "that is a file the game reads"},
+      {"over a content file", "--frames 2 --record " PARKING_CONTENT_DIR "/vehicles.json", 2,
+       "that is a file the game reads"},
+  };
+  for (const Row& r : rows) {
+    const Result res = run_with_err("--headless --scene ScenarioTest " + r.args);
+    EXPECT_EQ(res.exit_code, r.code) << r.what << "\n" << res.out;
+    EXPECT_NE(res.out.find(r.says), std::string::npos) << r.what << "\n" << res.out;
+    EXPECT_EQ(d.read("s.scn"), script_text) << r.what;
+    std::stringstream now;
+    now << std::ifstream(settings, std::ios::binary).rdbuf();
+    EXPECT_EQ(now.str(), stored.str()) << r.what;
+  }
+
+  // A recording that is written leaves only itself behind, no temporary file.
+  ASSERT_EQ(run("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path + "/rec.scn").exit_code, 0);
+  EXPECT_NE(d.read("rec.scn").find("frames 3\n"), std::string::npos);
+  const Result listing = run_with_err("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path +
+                                      "/rec.scn");
+  EXPECT_EQ(listing.exit_code, 0) << listing.out;
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path)) ++files;
+  EXPECT_EQ(files, 3);  // s.scn, settings.db, rec.scn
 }
 
 TEST(ScenarioCli, SceneDumpShowsTreeTagsActivityComponentsAndBindings) {
