@@ -99,7 +99,7 @@ bool Runtime::load_scene_async(std::string_view name) {
     return false;
   }
   if (async_ && async_->name == name) return true;  // already under way
-  async_.emplace();
+  async_ = AsyncLoad{};  // not emplace(): clang 14 finds no default constructor for it here
   async_->name = std::string(name);
   return true;
 }

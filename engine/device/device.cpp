@@ -35,7 +35,13 @@ void DeviceServices::open_store_page(StorePage page) {
   last_page_ = page;
   const std::string_view url = store_page_url(page);
   log(std::string("open store page: ") + std::string(url));
-  if (on_open_url) on_open_url(url);
+  if (on_open_url && !on_open_url(url)) report_failure(std::string(kNoBrowserText));
+}
+
+void DeviceServices::report_failure(std::string text) {
+  log("device: " + text);
+  failure_ = std::move(text);
+  ++failures_;
 }
 
 void DeviceServices::quit() {
@@ -47,6 +53,8 @@ void DeviceServices::reset_records() {
   vibrations_ = 0;
   last_page_.reset();
   quit_requested_ = false;
+  failure_.clear();
+  failures_ = 0;
 }
 
 }  // namespace eng

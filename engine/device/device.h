@@ -28,6 +28,13 @@ class DeviceServices {
   Platform platform() const { return platform_; }
   void set_platform(Platform p) { platform_ = p; }
 
+  // The last thing the device could not do, in words for the player ("No web
+  // browser could be opened."), and how many such failures there were: an
+  // interface shows the text for a while whenever the count grows.
+  const std::string& failure() const { return failure_; }
+  int failures() const { return failures_; }
+  void report_failure(std::string text);
+
   // --- observed by tests
   int vibrations() const { return vibrations_; }
   std::optional<StorePage> last_page() const { return last_page_; }
@@ -36,7 +43,8 @@ class DeviceServices {
 
   // --- connected by a windowed backend
   std::function<void()> on_vibrate;
-  std::function<void(std::string_view url)> on_open_url;
+  // Opens a store page's address in a browser; false when none could be started.
+  std::function<bool(std::string_view url)> on_open_url;
   std::function<void()> on_quit;
 
  private:
@@ -44,6 +52,11 @@ class DeviceServices {
   int vibrations_ = 0;
   std::optional<StorePage> last_page_;
   bool quit_requested_ = false;
+  std::string failure_;
+  int failures_ = 0;
 };
+
+// What the player is told when a store page could not be opened.
+inline constexpr std::string_view kNoBrowserText = "No web browser could be opened.";
 
 }  // namespace eng

@@ -3,7 +3,11 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 #include <map>
 #include <thread>
 
@@ -42,6 +46,22 @@ int engine_key_code(int k) {
   return 0;
 }
 
+namespace {
+// Whether an executable of that name is in one of $PATH's folders.
+bool on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  while (true) {
+    const std::size_t colon = rest.find(':');
+    std::string dir(rest.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    if (::access((dir + "/" + name).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    rest.remove_prefix(colon + 1);
+  }
+}
+}  // namespace
+
 struct GameWindow::Impl {
   Runtime* rt = nullptr;
   InputState* input = nullptr;
@@ -59,6 +79,8 @@ struct GameWindow::Impl {
   int fast_frames = 0, paced_frames = 0;
   FrameStats stats;
   vec2 mouse{0};
+  int failures_seen = 0;  // the device failures already shown
+  std::chrono::steady_clock::time_point notice_until{};
 
   vec2 to_pixels(float x, float y) const {  // window coordinates to drawable pixels
     int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -87,7 +109,10 @@ GameWindow::GameWindow() : impl_(std::make_unique<Impl>()) {}
 GameWindow::~GameWindow() {
   Impl& im = *impl_;
   set_screenshot_provider({});
-  if (im.device) im.device->on_vibrate = nullptr;
+  if (im.device) {
+    im.device->on_vibrate = nullptr;
+    im.device->on_open_url = nullptr;
+  }
   if (im.gl) SDL_GL_MakeCurrent(im.window, im.gl);
   im.ui.reset();
   im.scene.reset();
@@ -121,6 +146,7 @@ std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, Inp
   im.rt = &rt;
   im.input = &input;
   im.device = &device;
+  im.failures_seen = device.failures();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -149,6 +175,27 @@ std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, Inp
   }
   device.on_vibrate = [p = &im]() {
     if (p->pad) SDL_GameControllerRumble(p->pad, 0xC000, 0xC000, 400);
+  };
+  // A browser for the store pages. Only their two addresses (build settings)
+  // are ever passed on; anything else is refused here as well.
+  device.on_open_url = [](std::string_view url) {
+    const bool allowed = url == store_page_url(StorePage::Rate) || url == store_page_url(StorePage::More);
+    if (!allowed || !(url.starts_with("https://") || url.starts_with("http://"))) {
+      log("device: refused to open \"" + std::string(url) + "\"");
+      return false;
+    }
+    // On a Unix desktop SDL hands the address to xdg-open in a detached
+    // process and reports success even when there is none to start, so
+    // its presence is checked first.
+    if (!on_path("xdg-open")) {
+      log("device: no browser for the store page: xdg-open is not installed");
+      return false;
+    }
+    if (SDL_OpenURL(std::string(url).c_str()) != 0) {
+      log(std::string("device: no browser for the store page: ") + SDL_GetError());
+      return false;
+    }
+    return true;
   };
   GameWindow* self = w.get();
   set_screenshot_provider([self](const std::string& path, std::string* err) { return self->screenshot(path, err); });
@@ -292,7 +339,16 @@ void GameWindow::render() {
   const int w = static_cast<int>(c.x), h = static_cast<int>(c.y);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   im.scene->draw(*im.rt, w, h);
-  if (Scene* s = im.rt->scene()) im.ui->draw(build_ui(*s, c, im.rt->pointer_router().any_pressed(*s, c)), w, h);
+  std::vector<UiCmd> cmds;
+  if (Scene* s = im.rt->scene()) cmds = build_ui(*s, c, im.rt->pointer_router().any_pressed(*s, c));
+  // What the device could not do is said on screen for a few seconds.
+  if (im.device && im.device->failures() != im.failures_seen) {
+    im.failures_seen = im.device->failures();
+    im.notice_until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                              std::chrono::duration<double>(kNoticeSeconds));
+  }
+  if (im.device && std::chrono::steady_clock::now() < im.notice_until) add_notice(cmds, im.device->failure(), c);
+  im.ui->draw(cmds, w, h);
   im.stats.draw_calls = im.scene->stats().draw_calls;
   im.stats.triangles = im.scene->stats().triangles;
 }

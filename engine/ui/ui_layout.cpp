@@ -221,4 +221,25 @@ const Widget* PointerRouter::any_pressed(const Scene& scene, const vec2& canvas)
   return nullptr;
 }
 
+void add_notice(std::vector<UiCmd>& cmds, const std::string& text, const vec2& canvas) {
+  if (text.empty()) return;
+  const float k = ui_scale(canvas);
+  const float w = std::min(canvas.x - 40 * k, 760 * k), h = 64 * k;
+  const vec4 band{(canvas.x - w) * 0.5f, canvas.y - 40 * k - h, (canvas.x + w) * 0.5f, canvas.y - 40 * k};
+  UiCmd back;
+  back.kind = UiCmd::Kind::Rect;
+  back.rect = band;
+  back.color = {0.08f, 0.08f, 0.1f, 0.88f};
+  back.radius = 12 * k;
+  cmds.push_back(std::move(back));
+  UiCmd words;
+  words.kind = UiCmd::Kind::Text;
+  words.rect = band;
+  words.color = {1, 1, 1, 1};
+  words.text = text;
+  words.size = 28 * k;
+  words.align = Text::Align::Center;
+  cmds.push_back(std::move(words));
+}
+
 }  // namespace eng

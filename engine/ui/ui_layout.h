@@ -51,6 +51,12 @@ struct UiCmd {
 // holds down now (drawn darker), or null.
 std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget* pressed = nullptr);
 
+// Adds a short message over the interface, near the bottom of the canvas (a
+// dark band with the text), e.g. why a store page did not open.
+void add_notice(std::vector<UiCmd>& cmds, const std::string& text, const vec2& canvas);
+// How long a window shows such a message.
+inline constexpr double kNoticeSeconds = 4.0;
+
 // Routes pointer and touch events to the widgets: a press captures the widget
 // under it; releasing over the same button clicks it, over the same toggle
 // switches it; a captured slider follows the pointer while held. The runtime

@@ -3,6 +3,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/device/device.h"
+#include "engine/ui/ui_layout.h"
 #include "fixture.h"
 
 using testing_fixture::World;
@@ -75,7 +76,10 @@ TEST(Audio, SourcesOnInactiveObjectsAreNotEnumerated) {
 TEST(Device, CallsAreRecordedAndOnlyTheTwoStorePagesOpen) {
   eng::DeviceServices d;
   std::vector<std::string> opened;
-  d.on_open_url = [&](std::string_view u) { opened.emplace_back(u); };
+  d.on_open_url = [&](std::string_view u) {
+    opened.emplace_back(u);
+    return true;
+  };
   d.vibrate();
   d.vibrate();
   d.open_store_page(eng::StorePage::More);
@@ -84,12 +88,37 @@ TEST(Device, CallsAreRecordedAndOnlyTheTwoStorePagesOpen) {
   EXPECT_EQ(eng::store_page_name(*d.last_page()), "more");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0], PARKING_MORE_URL);
+  EXPECT_EQ(d.failures(), 0);
   EXPECT_FALSE(d.quit_requested());
   d.quit();
   EXPECT_TRUE(d.quit_requested());
   EXPECT_EQ(eng::platform_from_name("phone"), eng::Platform::Phone);
   EXPECT_EQ(eng::platform_from_name("editor"), eng::Platform::WindowsEditor);
   EXPECT_FALSE(eng::platform_from_name("toaster").has_value());
+}
+
+// A page that could not be opened is said for the interface to show, each
+// time anew; one that opened says nothing.
+TEST(Device, APageWithoutABrowserLeavesAFailureToShow) {
+  eng::DeviceServices d;
+  bool browser = false;
+  d.on_open_url = [&](std::string_view) { return browser; };
+  d.open_store_page(eng::StorePage::Rate);
+  EXPECT_EQ(d.failures(), 1);
+  EXPECT_EQ(d.failure(), eng::kNoBrowserText);
+  d.open_store_page(eng::StorePage::More);
+  EXPECT_EQ(d.failures(), 2);
+  browser = true;
+  d.open_store_page(eng::StorePage::Rate);
+  EXPECT_EQ(d.failures(), 2);
+  EXPECT_EQ(eng::store_page_name(*d.last_page()), "rate");
+
+  std::vector<eng::UiCmd> cmds;
+  eng::add_notice(cmds, d.failure(), {1280, 720});
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[1].text, eng::kNoBrowserText);
+  EXPECT_GT(cmds[0].rect.y, 360.0f);  // low on the canvas, inside it
+  EXPECT_LT(cmds[0].rect.w, 720.0f);
 }
 
 }  // namespace

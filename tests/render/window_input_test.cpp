@@ -5,7 +5,14 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+#include "engine/device/device.h"
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
@@ -142,6 +149,59 @@ TEST_F(WindowInput, KeysPointerAndFocus) {
   game_->run_frames(1);
   EXPECT_EQ(lost, 1);
   EXPECT_FALSE(in.held(key::kLeft));
+}
+
+// The store pages open in the desktop's browser (through xdg-open); when none
+// can be started, the window says so for a few seconds.
+TEST_F(WindowInput, StorePagesOpenInABrowserOrTheWindowSaysSo) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("parking-browser-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "bin");
+  fs::create_directories(dir / "empty");
+  const fs::path opened = dir / "opened";
+  {
+    std::ofstream opener(dir / "bin" / "xdg-open");
+    opener << "#!/bin/sh\necho \"$1\" > " << opened.string() << ".part && /bin/mv " << opened.string() << ".part "
+           << opened.string() << "\n";
+  }
+  fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
+  const std::string path_before = std::getenv("PATH") ? std::getenv("PATH") : "";
+  auto read_opened = [&] {
+    for (int i = 0; i < 500 && !fs::exists(opened); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(opened);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  auto notice_share = [&] {
+    const fs::path png = dir / "frame.png";  // kept in the folder until the end
+    window_->render();
+    std::string err;
+    EXPECT_TRUE(window_->screenshot(png.string(), &err)) << err;
+    const picture::Image im = picture::load(png.string());
+    // The band low in the middle: dark behind, with white letters.
+    const double dark = im.share(0.24, 0.87, 0.76, 0.93, [](auto p) { return picture::near(p, 34, 39, 52, 25); });
+    const double white = im.share(0.24, 0.87, 0.76, 0.93, [](auto p) { return picture::near(p, 255, 255, 255, 40); });
+    return std::pair{dark, white};
+  };
+
+  setenv("PATH", (dir / "bin").c_str(), 1);
+  game_->device().open_store_page(StorePage::Rate);
+  EXPECT_EQ(read_opened(), PARKING_RATE_URL);
+  EXPECT_EQ(game_->device().failures(), 0);
+  const auto [dark_before, white_before] = notice_share();
+  EXPECT_LT(dark_before, 0.2);
+
+  setenv("PATH", (dir / "empty").c_str(), 1);
+  game_->device().open_store_page(StorePage::More);
+  setenv("PATH", path_before.c_str(), 1);
+  EXPECT_EQ(game_->device().failures(), 1);
+  EXPECT_EQ(game_->device().failure(), kNoBrowserText);
+  const auto [dark, white] = notice_share();
+  EXPECT_GT(dark, 0.5);
+  EXPECT_GT(white, 0.01);
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 TEST_F(WindowInput, AltEnterSwitchesFullscreenWithoutAReturnPress) {
