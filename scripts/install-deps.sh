@@ -9,6 +9,7 @@ packages=(
   nlohmann-json3-dev libstb-dev fonts-dejavu-core libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a plain Release
 # build first (it must build, and start a drive), then every test in a normal
-# build and once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# build and once more under AddressSanitizer and UndefinedBehaviorSanitizer;
+# then fuzzes the scenario language and the content loader for a minute (fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -26,3 +27,5 @@ run_suite build
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-sanitize -DPARKING_SANITIZE=ON -DPARKING_BENCH=OFF
+echo "== fuzzing the scenario language and the content loader (60 s each)"
+bash scripts/fuzz.sh --seconds 60
