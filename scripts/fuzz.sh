@@ -59,7 +59,7 @@ executed() {
 }
 
 status=0
-run_fuzzer scenario 8192 ../../tests/fuzz/corpus/scenario ../../tests/scenarios ../../tests/render/scenes & scenario_pid=$!
+run_fuzzer scenario 8192 ../../tests/fuzz/corpus/scenario ../../tests/scenarios ../../tests/scenarios/fixture ../../tests/render/scenes & scenario_pid=$!
 run_fuzzer content 40000 ../../tests/fuzz/corpus/content ../../content ../../content/levels & content_pid=$!
 for name in scenario content; do
   pid_var="${name}_pid"

@@ -16,7 +16,8 @@
 #include "engine/core/log.h"
 #include "scenario/runner.h"
 #include "scenario/script.h"
-#include "scenario/test_scenes.h"
+#include "fixture_scenes/register.h"
+#include "fixture_scenes/scenario_test.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ bool names_a_game_scene(const std::vector<scenario::Line>& lines) {
   for (const scenario::Line& l : lines) {
     for (const scenario::Word& w : l.words)
       if (w.text.find("LoadMenu") != std::string::npos) return true;
-    if (l.words[0].text == "load" && (l.words.size() != 2 || l.words[1].text != scenario::kTestScene)) return true;
+    if (l.words[0].text == "load" && (l.words.size() != 2 || l.words[1].text != fixture_scenes::kTestScene)) return true;
   }
   return false;
 }
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::ostringstream out, err;
   scenario::Options o;
-  o.scene = scenario::kTestScene;
+  o.extra_scenes = fixture_scenes::register_fixture_scenes;
+  o.scene = fixture_scenes::kTestScene;
   o.max_frames = 2000;
   scenario::Runner runner(o, out, err);
   const scenario::Result r = runner.run(text, "fuzz.scn");

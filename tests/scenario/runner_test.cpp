@@ -72,7 +72,8 @@ TEST_F(RunnerTest, TimeBeyondItsBoundsIsAScriptError) {
   for (const Row& r : rows) {
     std::ostringstream out, err;
     scenario::Options o;
-    o.scene = scenario::kTestScene;
+    o.extra_scenes = fixture_scenes::register_fixture_scenes;
+    o.scene = fixture_scenes::kTestScene;
     scenario::Runner runner(o, out, err);
     const auto result = runner.run(r.script, "test.scn");
     EXPECT_EQ(result.exit_code, 2) << r.script;
@@ -88,7 +89,8 @@ TEST_F(RunnerTest, TimeBeyondItsBoundsIsAScriptError) {
   // A whole script's frames can be bounded too: the budget names the line it ran out on.
   std::ostringstream out, err;
   scenario::Options o;
-  o.scene = scenario::kTestScene;
+  o.extra_scenes = fixture_scenes::register_fixture_scenes;
+  o.scene = fixture_scenes::kTestScene;
   o.max_frames = 5;
   scenario::Runner runner(o, out, err);
   EXPECT_EQ(runner.run("frames 3\nexpect scene ScenarioTest\nframes 3\n", "test.scn").exit_code, 2);
