@@ -116,8 +116,10 @@ int run(int argc, char** argv, const RunOptions& ro) {
       ->excludes(scene_opt);
   app.add_option("--settings", settings_path, "Path of the settings store (default: the user's data folder)");
   auto* f = app.add_option("--frames", frames, "Run this many frames, then exit")->check(CLI::PositiveNumber);
+  // At most a year: the count of frames it makes must fit its integer.
   app.add_option("--seconds", seconds, "Run this many seconds of frames, then exit")
       ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(0.0, 31536000.0))
       ->excludes(f);
   app.add_flag("--no-adverts", no_adverts, "Never show adverts");
   app.add_flag("--verbose", verbose, "Print every diagnostic line (warnings and errors are always printed)");

@@ -46,6 +46,9 @@ TEST(Cli, BadArgumentsAreNamedAndFail) {
       {"--headless --frames many", "--frames"},
       {"--headless --frames 2 --seconds 1", "--seconds"},
       {"--headless --machines --scene Boot --frames 1", "--machines"},
+      // Beyond what a count of frames holds.
+      {"--headless --seconds 1e300", "--seconds"},
+      {"--headless --seconds inf", "--seconds"},
   };
   for (const Row& r : rows) {
     const CommandResult res = run(r.args);
