@@ -6,6 +6,7 @@
 #   bash scripts/fuzz.sh                 # 60 s each (the test command runs this)
 #   bash scripts/fuzz.sh --seconds 3600  # an hour each
 #   bash scripts/fuzz.sh --runs 1000000 --jobs 4  # a million inputs each, in 4 processes
+#   bash scripts/fuzz.sh --only content          # one harness (scenario or content)
 #
 # Seeds: tests/fuzz/corpus/<harness>/ (reproducers of faults found so far)
 # and the project's own scripts and content. Inputs the fuzzer finds are kept
@@ -18,12 +19,14 @@ cd "$(dirname "$0")/.."
 seconds=60
 runs=-1
 jobs_each=1
+harnesses=(scenario content)
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; seconds=0; shift 2 ;;
     --jobs) jobs_each=$2; shift 2 ;;
-    *) echo "fuzz.sh: unknown argument $1 (--seconds S | --runs N | --jobs J)" >&2; exit 2 ;;
+    --only) harnesses=("$2"); shift 2 ;;
+    *) echo "fuzz.sh: unknown argument $1 (--seconds S | --runs N | --jobs J | --only NAME)" >&2; exit 2 ;;
   esac
 done
 
@@ -32,7 +35,7 @@ mkdir -p "$dir"
 CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARKING_FUZZ=ON -DPARKING_BENCH=OFF \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
-cmake --build "$dir" -j "$jobs" --target fuzz_scenario fuzz_content
+cmake --build "$dir" -j "$jobs" --target "${harnesses[@]/#/fuzz_}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -58,13 +61,20 @@ executed() {
   cat "$dir/run-$1"/*.log | awk '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}'
 }
 
+declare -A pids
+for name in "${harnesses[@]}"; do
+  case "$name" in
+    scenario) run_fuzzer scenario 8192 ../../tests/fuzz/corpus/scenario ../../tests/scenarios \
+                ../../tests/scenarios/fixture ../../tests/render/scenes & ;;
+    content) run_fuzzer content 40000 ../../tests/fuzz/corpus/content ../../content ../../content/levels & ;;
+    *) echo "fuzz.sh: no harness named $name (scenario, content)" >&2; exit 2 ;;
+  esac
+  pids[$name]=$!
+done
 status=0
-run_fuzzer scenario 8192 ../../tests/fuzz/corpus/scenario ../../tests/scenarios ../../tests/scenarios/fixture ../../tests/render/scenes & scenario_pid=$!
-run_fuzzer content 40000 ../../tests/fuzz/corpus/content ../../content ../../content/levels & content_pid=$!
-for name in scenario content; do
-  pid_var="${name}_pid"
+for name in "${harnesses[@]}"; do
   # With jobs, a job's fault shows as the input it leaves behind.
-  if wait "${!pid_var}" && ! compgen -G "$dir/run-$name/[clot][a-z]*-*" > /dev/null; then
+  if wait "${pids[$name]}" && ! compgen -G "$dir/run-$name/[clot][a-z]*-*" > /dev/null; then
     echo "fuzz $name: $(executed "$name") inputs, nothing found"
   else
     echo "fuzz $name: FAULT FOUND after $(executed "$name") inputs; the logs: $dir/run-$name/" >&2

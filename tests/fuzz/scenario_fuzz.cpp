@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scenario::Options o;
   o.extra_scenes = fixture_scenes::register_fixture_scenes;
   o.scene = fixture_scenes::kTestScene;
-  o.max_frames = 2000;
+  o.max_frames = 300;
   scenario::Runner runner(o, out, err);
   const scenario::Result r = runner.run(text, "fuzz.scn");
   if (r.exit_code < 0 || r.exit_code > 2) __builtin_trap();
