@@ -58,7 +58,9 @@ run_fuzzer() {
 
 # The inputs run, over every job of a harness.
 executed() {
-  cat "$dir/run-$1"/*.log | awk '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}'
+  local logs=("$dir/run-$1"/fuzz-*.log)  # the jobs' logs; the main log repeats them
+  [ -e "${logs[0]}" ] || logs=("$dir/run-$1/fuzz.log")
+  cat "${logs[@]}" | awk '/^stat::number_of_executed_units/ {n += $2} END {print n + 0}'
 }
 
 declare -A pids
