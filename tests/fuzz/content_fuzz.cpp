@@ -1,9 +1,10 @@
 // libFuzzer harness of the content loader: every input is read as a level
-// file, as environments.json and as vehicles.json. A file the loader cannot
+// file, as environments.json, as vehicles.json and as vehicle_tunings.json. A file the loader cannot
 // use must be refused with a ContentError naming the file; any other
 // exception, a crash or undefined behaviour is a fault.
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <string>
 
 #include "scenes/gameplay_content.h"
@@ -29,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)c::parse_vehicles(body);
   } catch (const c::ContentError& e) {
     refused(e, "vehicles.json: ");
+  }
+  try {
+    std::array<c::VehicleSpec, c::kVehicleTypes> vehicles;
+    const char* keys[] = {"autorickshaw", "jeep", "bus"};
+    for (std::size_t i = 0; i < vehicles.size() && i < 3; ++i) vehicles[i].key = keys[i];
+    c::parse_tunings(body, vehicles);
+  } catch (const c::ContentError& e) {
+    refused(e, "vehicle_tunings.json: ");
   }
   return 0;
 }
