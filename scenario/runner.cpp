@@ -840,7 +840,8 @@ const std::vector<Runner::CommandSpec>& Runner::command_table() {
       eng::Node& node = r.object(line, w[1]);
       record();
       const eng::Arg arg = n == 3 ? message_arg(w[3]) : eng::Arg{};
-      r.host_->runtime().deliver_input([&] { r.host_->runtime().send(node, w[2].text, arg); });
+      const std::string& message = w[2].text;  // clang 14 cannot capture a structured binding
+      r.host_->runtime().deliver_input([&] { r.host_->runtime().send(node, message, arg); });
        }},
   };
   return table;
