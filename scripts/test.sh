@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8  # a shared machine keeps room for others
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARKING_WERROR=ON "$@" > "$dir.configure.log" 2>&1 ||
