@@ -32,7 +32,7 @@ done
 
 dir=build-fuzz
 mkdir -p "$dir"
-CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARKING_FUZZ=ON -DPARKING_BENCH=OFF \
+CC=clang CXX=clang++ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARKING_FUZZ=ON -DPARKING_BENCH=OFF -DPARKING_WERROR=ON \
   > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
 jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8
 cmake --build "$dir" -j "$jobs" --target "${harnesses[@]/#/fuzz_}"
