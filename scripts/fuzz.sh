@@ -7,6 +7,7 @@
 #   bash scripts/fuzz.sh --seconds 3600  # an hour each
 #   bash scripts/fuzz.sh --runs 1000000 --jobs 4  # a million inputs each, in 4 processes
 #   bash scripts/fuzz.sh --only content          # one harness (scenario or content)
+#   bash scripts/fuzz.sh --fresh                 # start from the seeds alone (the test command)
 #
 # Seeds: tests/fuzz/corpus/<harness>/ (reproducers of faults found so far)
 # and the project's own scripts and content. Inputs the fuzzer finds are kept
@@ -20,12 +21,14 @@ seconds=60
 runs=-1
 jobs_each=1
 harnesses=(scenario content)
+fresh=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; seconds=0; shift 2 ;;
     --jobs) jobs_each=$2; shift 2 ;;
     --only) harnesses=("$2"); shift 2 ;;
+    --fresh) fresh=1; shift ;;
     *) echo "fuzz.sh: unknown argument $1 (--seconds S | --runs N | --jobs J | --only NAME)" >&2; exit 2 ;;
   esac
 done
@@ -46,14 +49,18 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_fuzzer() {
   local name=$1 max_len=$2; shift 2
   local run="$dir/run-$name"
-  rm -rf "$run" && mkdir -p "$run" "$dir/corpus-$name"
+  # The kept corpus grows with every run; replaying all of it can take longer
+  # than a short run has, so --fresh collects into the run's own folder.
+  local corpus="../corpus-$name"
+  [ "$fresh" -eq 1 ] && corpus=new
+  rm -rf "$run" && mkdir -p "$run/new" "$dir/corpus-$name"
   local limit=(-max_total_time="$seconds")
   [ "$runs" -ge 0 ] && limit=(-runs=$((runs / jobs_each)))
   local parallel=()
   [ "$jobs_each" -gt 1 ] && parallel=(-jobs="$jobs_each" -workers="$jobs_each")
   # -timeout: one input taking 10 s is a hang; -rss_limit_mb: 2 GB is a leak.
   (cd "$run" && "../tests/fuzz/fuzz_$name" "${limit[@]}" "${parallel[@]}" -timeout=10 -rss_limit_mb=2048 \
-     -max_len="$max_len" -print_final_stats=1 "../corpus-$name" "$@") > "$run/fuzz.log" 2>&1
+     -max_len="$max_len" -print_final_stats=1 "$corpus" "$@") > "$run/fuzz.log" 2>&1
 }
 
 # The inputs run, over every job of a harness.

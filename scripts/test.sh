@@ -28,4 +28,4 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   run_suite build-sanitize -DPARKING_SANITIZE=ON -DPARKING_BENCH=OFF
 echo "== fuzzing the scenario language and the content loader (60 s each)"
-bash scripts/fuzz.sh --seconds 60
+bash scripts/fuzz.sh --seconds 60 --fresh
