@@ -622,8 +622,15 @@ bool SqliteStore::commit(const std::map<std::string, std::int32_t, std::less<>>&
   // Only the store that holds the pending log says how far the table holds
   // it (a second copy of the game, writing without one, leaves the row alone).
   if (rc == SQLITE_OK && pending_) rc = put(kSavedThrough, static_cast<std::int32_t>(through));
+  // The commit counter goes up by one from the file's own value, read under
+  // this transaction's write lock: another copy of the game on the same file
+  // may have committed since this store last did, and the log's counters must
+  // still run on one by one from the database's.
+  std::uint32_t next = commit_counter_ + 1;
+  if (std::vector<std::string> r; rc == SQLITE_OK && rows(db_, "PRAGMA user_version", r) == SQLITE_OK && r.size() == 1)
+    next = static_cast<std::uint32_t>(std::stoll(r[0])) + 1;
   if (rc == SQLITE_OK) {
-    const std::string sql = "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(commit_counter_ + 1));
+    const std::string sql = "PRAGMA user_version = " + std::to_string(static_cast<std::int32_t>(next));
     rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr);
   }
   if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
@@ -638,7 +645,7 @@ bool SqliteStore::commit(const std::map<std::string, std::int32_t, std::less<>>&
                   "); changes are kept in memory for this session and saved when saving works again");
     return false;
   }
-  ++commit_counter_;
+  commit_counter_ = next;
   if ((reported_ & kWriteFailure) && !unsaved_.empty()) {
     reported_ &= ~kWriteFailure;
     post("settings store: saving to " + path_ + " works again; " + std::to_string(unsaved_.size()) +
