@@ -240,6 +240,11 @@ TEST(CrawlerCraneController, BaseTurnsAboutItsOwnXByOneDegree) {
   y.frame();
   y.frame();
   EXPECT_ANGLE(y.x("CrawlerBase"), 1);
+  // The left key with the slider in the other band: both run, the base stays.
+  y.c->BaseSlider->set_value(15);
+  y.hold(kLeft);
+  y.frame();
+  EXPECT_ANGLE(y.x("CrawlerBase"), 1);
 }
 
 TEST(CrawlerCraneController, HookFreezesWindsByGameTimeAndIsReleased) {
