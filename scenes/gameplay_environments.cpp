@@ -11,6 +11,7 @@
 #include "engine/render/model.h"
 #include "engine/render/primitives.h"
 #include "scenes/gameplay.h"
+#include "scenes/art/textures.h"
 
 namespace scenes::gameplay {
 
@@ -35,14 +36,14 @@ void block(eng::Node& root, const content::Block& b, int index) {
   body.set_local_position({0, b.height * 0.5f, 0});
   eng::TextureRef tex;
   if (b.kind == "building" || b.kind == "shed")
-    tex = prim::building_windows(b.color, {0.25f, 0.35f, 0.45f, 1}, 128, std::max(2, static_cast<int>(b.size.x / 4)),
+    tex = art::building_windows_on_first_use(b.color, {0.25f, 0.35f, 0.45f, 1}, 128, std::max(2, static_cast<int>(b.size.x / 4)),
                                  std::max(2, static_cast<int>(b.height / 3)), static_cast<std::uint32_t>(index + 3));
   else if (b.kind == "wall")
-    tex = prim::brick(b.color, {0.85f, 0.82f, 0.76f, 1});
+    tex = art::brick_on_first_use(b.color, {0.85f, 0.82f, 0.76f, 1});
   else if (b.kind == "pavement")
-    tex = prim::noise(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
+    tex = art::noise_on_first_use(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
   else if (b.kind == "crates")
-    tex = prim::stripes(b.color, b.color * 0.75f + vec4(0, 0, 0, 0.25f), 64, 6, true);
+    tex = art::stripes_on_first_use(b.color, b.color * 0.75f + vec4(0, 0, 0, 0.25f), 64, 6, true);
   eng::add_mesh_renderer(body, prim::box(size), eng::make_material(b.kind, vec4(1), tex));
   if (b.solid) eng::add_box_collider(n, size, {0, b.height * 0.5f, 0});
 
@@ -52,7 +53,7 @@ void block(eng::Node& root, const content::Block& b, int index) {
     awning.set_local_position({0, b.height + 0.15f, 0});
     awning.set_local_euler({0, 0, 0});
     eng::add_mesh_renderer(awning, prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
-         eng::make_material("awning", vec4(1), prim::stripes(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
+         eng::make_material("awning", vec4(1), art::stripes_on_first_use(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
   }
 }
 
@@ -60,7 +61,7 @@ void block(eng::Node& root, const content::Block& b, int index) {
 void surface(eng::Node& root, const content::Block& b, int index) {
   auto& n = placed(root, capitalised(b.kind) + " " + std::to_string(index + 1), b.pos, 0.01f, b.heading);
   float repeat = std::max(b.size.x, b.size.y) / 8.0f;
-  eng::add_mesh_renderer(n, prim::plane(b.size, 1, repeat), eng::make_material(b.kind, b.color, prim::asphalt(128, 7)));
+  eng::add_mesh_renderer(n, prim::plane(b.size, 1, repeat), eng::make_material(b.kind, b.color, art::asphalt_on_first_use(128, 7)));
 }
 
 // Dashed lane markings along the centre of the city's ring road.
@@ -120,7 +121,7 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
   auto& board = spin.add_child("Board");
   board.set_local_euler({90, 0, 0});
   eng::add_mesh_renderer(board, prim::box({3.0f, 1.6f, 0.2f}),
-       eng::make_material("sign board", vec4(1), prim::checker({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
+       eng::make_material("sign board", vec4(1), art::checker_on_first_use({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
 }
 
 // A fan whose blades turn in the plane facing its heading.
@@ -169,7 +170,7 @@ eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& en
 
   auto& ground = root.add_child("Ground");
   eng::add_mesh_renderer(ground, prim::plane(env.ground, 1, env.ground.x / 6.0f),
-       eng::make_material("ground", vec4(1), prim::noise(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
+       eng::make_material("ground", vec4(1), art::noise_on_first_use(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
   eng::add_box_collider(ground, {env.ground.x, 1.0f, env.ground.y}, {0, -0.5f, 0});
 
   for (std::size_t i = 0; i < env.blocks.size(); ++i) {

@@ -353,6 +353,7 @@ struct GlRenderer::Impl {
   }
 
   GLuint texture(const TextureRef& ref) {
+    if (ref) ref->pixels();  // a texture made on first use is made now
     if (!ref || ref->width <= 0 || ref->height <= 0 ||
         ref->rgba.size() < static_cast<std::size_t>(ref->width) * static_cast<std::size_t>(ref->height) * 4)
       return white;
