@@ -96,7 +96,7 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& vs
 
   auto& lines = n.add_child("Bay lines");
   lines.set_local_position({0, 0.03f - ride, 0});
-  eng::add_mesh_renderer(lines, prim::plane(b.size), {looks.bay_paint});
+  eng::add_mesh_renderer(lines, prim::plane(b.size), {looks.bay_paint}).cast_shadows = false;  // paint on the ground
 
   // Lights at the far corners: their lamps pulse red to yellow, their light
   // between the two colours set here.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -89,6 +91,7 @@ RenderQuality render_quality(QualityLevel level) {
     case QualityLevel::Medium:
       q.shadow_size = 1024;
       q.shadow_distance = 40.0f;
+      q.resolution_scale = 0.75f;
       q.max_lights = 4;
       break;
     case QualityLevel::High:
@@ -114,6 +117,8 @@ const char* quality_name(QualityLevel level) {
 }
 
 Bounds world_bounds(const Mesh& mesh, const mat4& model) {
+  // A mesh whose bounds were never computed is never culled.
+  if (mesh.bounds_min == mesh.bounds_max && !mesh.positions.empty()) return {vec3(-1e30f), vec3(1e30f)};
   // The box's centre moved, its half-size through the absolute matrix.
   const vec3 c = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
   const vec3 e = (mesh.bounds_max - mesh.bounds_min) * 0.5f;
@@ -162,18 +167,25 @@ void main() {
   gl_Position = u_viewproj * w;
 })";
 
-const char* kMainFs = R"(#version 330 core
+// The scene's fragment shader is compiled per variant: with or without the
+// shadow lookup and fog. Software GL runs both sides of a branch, so what a
+// preset leaves out has to be left out of the shader. Point lights are a
+// loop over the lights that reach the object drawn (usually none or one),
+// set per draw.
+const char* kMainFsBody = R"(
 in vec3 v_wpos; in vec3 v_nrm; in vec2 v_uv; in vec4 v_lpos;
 out vec4 o;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow;
 uniform vec4 u_color;
-uniform int u_unlit, u_shadows, u_nlights;
+uniform int u_unlit;
 uniform vec3 u_sun_dir, u_sun, u_ambient, u_eye, u_fog;
 uniform vec2 u_fog_range;
 uniform float u_texel;
+uniform int u_nlights;
 uniform vec4 u_lpos[8];
 uniform vec3 u_lcol[8];
+#if SHADOWS
 float shadow(vec3 n) {
   vec3 p = v_lpos.xyz / v_lpos.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
@@ -186,6 +198,7 @@ float shadow(vec3 n) {
   s += texture(u_shadow, vec3(p.xy + vec2(0.5, 0.5) * u_texel, p.z - bias));
   return s * 0.25;
 }
+#endif
 void main() {
   vec4 base = texture(u_tex, v_uv) * u_color;
   vec3 c = base.rgb;
@@ -193,7 +206,11 @@ void main() {
     vec3 n = normalize(v_nrm);
     if (!gl_FrontFacing) n = -n;
     float ndl = max(dot(n, -u_sun_dir), 0.0);
-    float sh = (u_shadows == 1 && ndl > 0.0) ? shadow(n) : 1.0;
+#if SHADOWS
+    float sh = ndl > 0.0 ? shadow(n) : 1.0;
+#else
+    float sh = 1.0;
+#endif
     // Ambient a little stronger from the sky than from the ground.
     // A soft fill from the viewer keeps faces turned away from the sun (the
     // back of the followed vehicle) from going muddy.
@@ -207,8 +224,12 @@ void main() {
     }
     c *= light;
   }
+#if FOG
   float f = clamp((length(v_wpos - u_eye) - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-3), 0.0, 1.0);
   o = vec4(mix(c, u_fog, f), base.a);
+#else
+  o = vec4(c, base.a);
+#endif
 })";
 
 const char* kDepthVs = R"(#version 330 core
@@ -222,7 +243,7 @@ const char* kSkyVs = R"(#version 330 core
 out vec2 v_ndc;
 void main() {
   vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  v_ndc = p; gl_Position = vec4(p, 0.9999, 1.0);
+  v_ndc = p; gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 })";
 const char* kSkyFs = R"(#version 330 core
 in vec2 v_ndc; out vec4 o;
@@ -293,6 +314,8 @@ struct Program {
   }
 };
 
+constexpr float kBatchCell = 48.0f;  // metres: static batches are cut into cells of this size for culling
+
 struct DrawItem {
   const GpuMesh* mesh;
   mat4 model;
@@ -305,7 +328,28 @@ struct DrawItem {
 }  // namespace
 
 struct GlRenderer::Impl {
-  Program main, depth, sky;
+  Program depth, sky;
+  struct MainLocs {
+    GLint model, nmat, color, unlit, nlights, lpos, lcol;
+  };
+  struct Variant {
+    Program program;
+    MainLocs ml{};
+  };
+  std::map<int, Variant> variants;  // by shadows * 2 + fog
+
+  Variant& variant(bool shadows, bool fog) {
+    const int key = (shadows ? 2 : 0) + (fog ? 1 : 0);
+    auto it = variants.find(key);
+    if (it != variants.end()) return it->second;
+    Variant v;
+    const std::string src = std::string("#version 330 core\n#define SHADOWS ") + (shadows ? "1" : "0") +
+                            "\n#define FOG " + (fog ? "1" : "0") + "\n" + kMainFsBody;
+    v.program.id = gl_program(kMainVs, src.c_str(), "scene");
+    v.ml = {v.program.loc("u_model"),   v.program.loc("u_nmat"), v.program.loc("u_color"), v.program.loc("u_unlit"),
+            v.program.loc("u_nlights"), v.program.loc("u_lpos"), v.program.loc("u_lcol")};
+    return variants.emplace(key, std::move(v)).first->second;
+  }
   GLuint empty_vao = 0, white = 0, shadow_fbo = 0, shadow_tex = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
@@ -342,16 +386,84 @@ struct GlRenderer::Impl {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log("render: scaled target unavailable");
   }
 
-  // Uniform locations of the scene program, looked up once.
-  struct MainLocs {
-    GLint model, nmat, color, unlit;
-  } ml{};
+  // Static batches: the marked mesh renderers merged by area, material and
+  // shadow casting, in world space. Rebuilt when the set (or a pose, mesh or
+  // material of a member) changes, which the signature tells.
+  struct Batch {
+    MeshRef mesh;
+    const Material* material = nullptr;
+    bool shadows = true;
+    Bounds bounds;
+  };
+  std::vector<Batch> batches;
+  std::uint64_t batch_signature = 0;
+  std::size_t batch_members = 0;
+
+  void rebuild_batches(const std::vector<const MeshRenderer*>& statics, const Material& fallback) {
+    struct Key {
+      long long cx, cz;
+      const Material* material;
+      bool shadows;
+      bool operator<(const Key& o) const {
+        return std::tie(cx, cz, material, shadows) < std::tie(o.cx, o.cz, o.material, o.shadows);
+      }
+    };
+    std::map<Key, std::shared_ptr<Mesh>> merged;
+    for (const MeshRenderer* r : statics) {
+      const Mesh& m = *r->mesh;
+      const mat4 model = r->node().world_matrix();
+      const mat3 nmat = glm::transpose(glm::inverse(mat3(model)));
+      const Bounds wb = world_bounds(m, model);
+      const vec3 c = (wb.min + wb.max) * 0.5f;
+      const long long cx = static_cast<long long>(std::floor(c.x / kBatchCell));
+      const long long cz = static_cast<long long>(std::floor(c.z / kBatchCell));
+      std::vector<Mesh::Range> ranges = m.submeshes;
+      if (ranges.empty()) ranges.push_back({0, static_cast<std::uint32_t>(m.indices.size())});
+      const auto nv = static_cast<std::uint32_t>(m.positions.size());
+      for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto& mats = r->materials();
+        const Material* mat = mats.empty() ? &fallback : mats[std::min(i, mats.size() - 1)].get();
+        if (!mat) mat = &fallback;
+        auto& out = merged[Key{cx, cz, mat, r->cast_shadows}];
+        if (!out) out = std::make_shared<Mesh>();
+        // The submesh's vertices, once each, in world space.
+        std::unordered_map<std::uint32_t, std::uint32_t> remap;
+        const std::uint32_t end = std::min<std::uint32_t>(ranges[i].first + ranges[i].count,
+                                                          static_cast<std::uint32_t>(m.indices.size()));
+        for (std::uint32_t k = ranges[i].first; k < end; ++k) {
+          const std::uint32_t src = m.indices[k];
+          if (src >= nv) {
+            out->indices.push_back(0);
+            continue;
+          }
+          auto [it, fresh] = remap.try_emplace(src, static_cast<std::uint32_t>(out->positions.size()));
+          if (fresh) {
+            out->positions.push_back(vec3(model * vec4(m.positions[src], 1.0f)));
+            const vec3 n = src < m.normals.size() ? m.normals[src] : vec3(0, 1, 0);
+            out->normals.push_back(nmat * n);
+            out->uvs.push_back(src < m.uvs.size() ? m.uvs[src] : vec2(0));
+          }
+          out->indices.push_back(it->second);
+        }
+      }
+    }
+    batches.clear();
+    for (auto& [key, mesh] : merged) {
+      mesh->name = "static batch";
+      mesh->compute_bounds();
+      Batch b;
+      b.material = key.material;
+      b.shadows = key.shadows;
+      b.bounds = {mesh->bounds_min, mesh->bounds_max};
+      b.mesh = mesh;
+      batches.push_back(std::move(b));
+    }
+  }
+
 
   Impl() {
-    main.id = gl_program(kMainVs, kMainFs, "scene");
     depth.id = gl_program(kDepthVs, kDepthFs, "shadow");
     sky.id = gl_program(kSkyVs, kSkyFs, "sky");
-    ml = {main.loc("u_model"), main.loc("u_nmat"), main.loc("u_color"), main.loc("u_unlit")};
     glGenVertexArrays(1, &empty_vao);
     const std::uint8_t px[4] = {255, 255, 255, 255};
     glGenTextures(1, &white);
@@ -402,7 +514,7 @@ struct GlRenderer::Impl {
       glDeleteRenderbuffers(1, &scaled_depth);
     }
     glDeleteVertexArrays(1, &empty_vao);
-    glDeleteProgram(main.id);
+    for (auto& [k, v] : variants) glDeleteProgram(v.program.id);
     glDeleteProgram(depth.id);
     glDeleteProgram(sky.id);
   }
@@ -511,6 +623,21 @@ struct GlRenderer::Impl {
   }
 };
 
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::uint64_t chain_version(const Node& n) {
+  std::uint64_t v = 0;
+  for (const Node* p = &n; p; p = p->parent()) v = mix(v, p->transform_version());
+  return v;
+}
+
+}  // namespace
+
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
@@ -553,8 +680,22 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   std::vector<DrawItem> opaque, transparent, casters;
   Material fallback;
   fallback.color = vec4(0.8f, 0.8f, 0.8f, 1);
+  std::vector<const MeshRenderer*> statics;
+  std::uint64_t signature = 0;
   for (const MeshRenderer* r : rt.find_all<MeshRenderer>()) {
     if (!r->enabled() || !r->visible) continue;
+    if (r->static_batch && r->mesh && !r->mesh->indices.empty()) {
+      bool any_transparent = false;
+      for (const auto& m : r->materials()) any_transparent |= m && m->transparent;
+      if (!any_transparent) {
+        statics.push_back(r);
+        signature = mix(signature, reinterpret_cast<std::uintptr_t>(r));
+        signature = mix(signature, reinterpret_cast<std::uintptr_t>(r->mesh.get()));
+        for (const auto& m : r->materials()) signature = mix(signature, reinterpret_cast<std::uintptr_t>(m.get()));
+        signature = mix(signature, chain_version(r->node()) * 2 + (r->cast_shadows ? 1 : 0));
+        continue;
+      }
+    }
     const GpuMesh* gm = im.mesh(r->mesh);
     if (!gm) continue;
     const mat4 model = r->node().world_matrix();
@@ -573,6 +714,23 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     if (casts && !any_transparent) casters.push_back(d);
     if (seen) (any_transparent ? transparent : opaque).push_back(std::move(d));
   }
+  if (signature != im.batch_signature || statics.size() != im.batch_members) {
+    im.batch_signature = signature;
+    im.batch_members = statics.size();
+    im.rebuild_batches(statics, fallback);
+  }
+  for (const auto& b : im.batches) {
+    const GpuMesh* gm = im.mesh(b.mesh);
+    if (!gm) continue;
+    const bool seen = view_frustum.intersects(b.bounds);
+    const bool casts = shadows_on && b.shadows;
+    if (!seen) ++stats_.culled;
+    if (!seen && !casts) continue;
+    const vec3 centre = (b.bounds.min + b.bounds.max) * 0.5f;
+    DrawItem d{gm, mat4(1.0f), {b.material ? b.material : &fallback}, b.shadows, glm::length(centre - fv.eye), b.bounds};
+    if (casts) casters.push_back(d);
+    if (seen) opaque.push_back(std::move(d));
+  }
   const GpuMesh* quad = im.mesh(im.quad);
   const mat4 cam_rot = fv.camera ? glm::mat4_cast(fv.camera->node().rotation()) : glm::inverse(mat4(mat3(fv.view)));
   for (const SpriteRenderer* s : rt.find_all<SpriteRenderer>()) {
@@ -583,7 +741,9 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
       model = glm::translate(mat4(1), n.position()) * cam_rot * glm::scale(mat4(1), vec3(s->size, 1) * n.lossy_scale());
     else
       model = n.world_matrix() * glm::scale(mat4(1), vec3(s->size, 1));
-    DrawItem d{quad, model, {}, false, glm::length(n.position() - fv.eye), {}};
+    const float reach = glm::length(vec3(s->size, 0) * n.lossy_scale());
+    DrawItem d{quad, model, {}, false, glm::length(n.position() - fv.eye),
+               Bounds{n.position() - vec3(reach), n.position() + vec3(reach)}};
     for (const auto& m : s->materials()) d.materials.push_back(m ? m.get() : &fallback);
     if (d.materials.empty()) d.materials.push_back(&fallback);
     transparent.push_back(std::move(d));  // sprites blend (cut-outs, glows)
@@ -628,6 +788,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     float zmin = lo.z, zmax = hi.z;
     for (const DrawItem& d : casters) {
       const Bounds& b = d.bounds;
+      if (b.max.x - b.min.x > 1e20f) continue;  // unknown extent: no depth range to take from it
       vec3 cmin(1e30f), cmax(-1e30f);
       for (int i = 0; i < 8; ++i) {
         const vec3 c((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
@@ -688,29 +849,22 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  if (fv.sky) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(im.sky.id);
-    ++stats_.state_changes;
-    const mat4 inv = glm::inverse(viewproj);
-    glUniformMatrix4fv(im.sky.loc("u_inv"), 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(im.sky.loc("u_eye"), 1, glm::value_ptr(fv.eye));
-    glUniform3fv(im.sky.loc("u_top"), 1, glm::value_ptr(vec3(env->sky_top)));
-    glUniform3fv(im.sky.loc("u_hor"), 1, glm::value_ptr(vec3(env->sky_horizon)));
-    glUniform3fv(im.sky.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
-    glUniform3fv(im.sky.loc("u_sun"), 1, glm::value_ptr(sun));
-    glBindVertexArray(im.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++stats_.draw_calls;
-    glDepthMask(GL_TRUE);
-  }
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_CULL_FACE);  // thin props and planes are seen from both sides
   glFrontFace(GL_CW);       // the mirrored view (see frame_view)
-  Program& p = im.main;
+  // The nearest lights whose reach touches the view (one wholly outside it
+  // lights no visible fragment), and the shader variant that holds them.
+  std::vector<const Light*> lights;
+  for (const Light* l : nearest_point_lights(rt, fv.eye, rt.find_all<Light>().size())) {
+    if (lights.size() >= std::min(q.max_lights, kMaxPointLights)) break;
+    const vec3 c = l->node().position();
+    const float r = std::max(0.01f, l->range);
+    if (view_frustum.intersects(Bounds{c - vec3(r), c + vec3(r)})) lights.push_back(l);
+  }
+  Impl::Variant& var = im.variant(shadows_on, q.fog);
+  Program& p = var.program;
+  const Impl::MainLocs& ml = var.ml;
   glUseProgram(p.id);
   ++stats_.state_changes;
   glUniformMatrix4fv(p.loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(viewproj));
@@ -721,32 +875,23 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   glUniform3fv(p.loc("u_eye"), 1, glm::value_ptr(fv.eye));
   const vec3 fog = fv.sky ? vec3(env->fog_color) : vec3(fv.clear);
   glUniform3fv(p.loc("u_fog"), 1, glm::value_ptr(fog));
-  // Without fog the range starts beyond anything drawn.
-  if (q.fog)
-    glUniform2f(p.loc("u_fog_range"), env->fog_start, env->fog_end);
-  else
-    glUniform2f(p.loc("u_fog_range"), 1e9f, 2e9f);
-  glUniform1i(p.loc("u_shadows"), shadows_on ? 1 : 0);
+  glUniform2f(p.loc("u_fog_range"), env->fog_start, env->fog_end);
   glUniform1f(p.loc("u_texel"), 1.0f / static_cast<float>(std::max(1, shadow_size)));
   glUniform1i(p.loc("u_tex"), 0);
   glUniform1i(p.loc("u_shadow"), 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, im.shadow_tex);
   glActiveTexture(GL_TEXTURE0);
-  {
-    const auto lights = nearest_point_lights(rt, fv.eye, std::min(q.max_lights, kMaxPointLights));
-    vec4 lpos[kMaxPointLights];
-    vec3 lcol[kMaxPointLights];
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-      lpos[i] = vec4(lights[i]->node().position(), std::max(0.01f, lights[i]->range));
-      lcol[i] = vec3(lights[i]->color) * lights[i]->intensity;
-    }
-    glUniform1i(p.loc("u_nlights"), static_cast<GLint>(lights.size()));
-    if (!lights.empty()) {
-      glUniform4fv(p.loc("u_lpos"), static_cast<GLsizei>(lights.size()), glm::value_ptr(lpos[0]));
-      glUniform3fv(p.loc("u_lcol"), static_cast<GLsizei>(lights.size()), glm::value_ptr(lcol[0]));
-    }
-  }
+  // Per draw: the frame's lights whose reach touches the object's box.
+  struct LightSlot {
+    vec4 pos;
+    vec3 col;
+  };
+  std::vector<LightSlot> light_slots;
+  for (const Light* l : lights)
+    light_slots.push_back({vec4(l->node().position(), std::max(0.01f, l->range)), vec3(l->color) * l->intensity});
+  glUniform1i(ml.nlights, 0);
+  std::uint32_t bound_lights = 0;
 
   // Binds only what changes from one draw to the next.
   const GpuMesh* bound_mesh = nullptr;
@@ -754,19 +899,44 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   GLuint bound_texture = ~0u;
   auto draw_items = [&](const std::vector<DrawItem>& items) {
     for (const DrawItem& d : items) {
-      glUniformMatrix4fv(im.ml.model, 1, GL_FALSE, glm::value_ptr(d.model));
+      glUniformMatrix4fv(ml.model, 1, GL_FALSE, glm::value_ptr(d.model));
       const mat3 nmat = glm::transpose(glm::inverse(mat3(d.model)));
-      glUniformMatrix3fv(im.ml.nmat, 1, GL_FALSE, glm::value_ptr(nmat));
+      glUniformMatrix3fv(ml.nmat, 1, GL_FALSE, glm::value_ptr(nmat));
       if (bound_mesh != d.mesh) {
         glBindVertexArray(d.mesh->vao);
         bound_mesh = d.mesh;
         ++stats_.state_changes;
       }
+      std::uint32_t reach = 0;  // bit i: light i reaches this object
+      for (std::size_t i = 0; i < light_slots.size(); ++i) {
+        const vec3 c(light_slots[i].pos);
+        const float r = light_slots[i].pos.w;
+        const vec3 nearest = glm::clamp(c, d.bounds.min, d.bounds.max);
+        if (d.bounds.max.x < d.bounds.min.x || glm::dot(nearest - c, nearest - c) <= r * r) reach |= 1u << i;
+      }
+      if (reach != bound_lights) {
+        vec4 lpos[kMaxPointLights];
+        vec3 lcol[kMaxPointLights];
+        int n = 0;
+        for (std::size_t i = 0; i < light_slots.size(); ++i)
+          if (reach & (1u << i)) {
+            lpos[n] = light_slots[i].pos;
+            lcol[n] = light_slots[i].col;
+            ++n;
+          }
+        glUniform1i(ml.nlights, n);
+        if (n > 0) {
+          glUniform4fv(ml.lpos, n, glm::value_ptr(lpos[0]));
+          glUniform3fv(ml.lcol, n, glm::value_ptr(lcol[0]));
+        }
+        bound_lights = reach;
+        ++stats_.state_changes;
+      }
       for (std::size_t i = 0; i < d.mesh->ranges.size(); ++i) {
         const Material* m = d.materials[std::min(i, d.materials.size() - 1)];
         if (m != bound_material) {
-          glUniform4fv(im.ml.color, 1, glm::value_ptr(m->color));
-          glUniform1i(im.ml.unlit, m->unlit ? 1 : 0);
+          glUniform4fv(ml.color, 1, glm::value_ptr(m->color));
+          glUniform1i(ml.unlit, m->unlit ? 1 : 0);
           bound_material = m;
           ++stats_.state_changes;
           const GLuint tex = im.texture(m->main_texture);
@@ -785,6 +955,31 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     }
   };
   draw_items(opaque);
+  // The sky after the opaque scene, on the far plane, so its gradient is
+  // shaded only where no geometry covers it.
+  if (fv.sky) {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(im.sky.id);
+    ++stats_.state_changes;
+    const mat4 inv = glm::inverse(viewproj);
+    glUniformMatrix4fv(im.sky.loc("u_inv"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(im.sky.loc("u_eye"), 1, glm::value_ptr(fv.eye));
+    glUniform3fv(im.sky.loc("u_top"), 1, glm::value_ptr(vec3(env->sky_top)));
+    glUniform3fv(im.sky.loc("u_hor"), 1, glm::value_ptr(vec3(env->sky_horizon)));
+    glUniform3fv(im.sky.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(im.sky.loc("u_sun"), 1, glm::value_ptr(sun));
+    glBindVertexArray(im.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glUseProgram(p.id);
+    glBindVertexArray(0);
+    bound_mesh = nullptr;
+    stats_.state_changes += 2;
+  }
+
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);

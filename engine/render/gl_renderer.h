@@ -34,7 +34,9 @@ std::vector<const Light*> nearest_point_lights(const Runtime& rt, const vec3& at
 
 // How much the renderer does per frame. Presets: low (no shadows, the scene
 // at half resolution, two point lights, no fog), medium (a 1024 shadow map,
-// full resolution, four lights) and high (a 2048 shadow map, eight lights).
+// the scene at three quarters of the resolution, four lights, fog) and high
+// (a 2048 shadow map, full resolution, eight lights, fog). The interface is
+// always drawn at full resolution.
 struct RenderQuality {
   bool shadows = true;
   int shadow_size = 2048;         // texels per side of the sun's shadow map
@@ -89,7 +91,7 @@ class GlRenderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   Stats stats_;
-  RenderQuality quality_ = render_quality(QualityLevel::High);
+  RenderQuality quality_ = render_quality(QualityLevel::Medium);
 };
 
 }  // namespace eng

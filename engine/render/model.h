@@ -69,6 +69,11 @@ class Renderer : public Component {
  public:
   bool visible = true;
   bool cast_shadows = true;
+  // Scenery that never moves: the renderer merges such mesh renderers that
+  // share a material (by area) into one draw. A change of the node's pose,
+  // mesh or materials is noticed and the merge redone, so it stays correct,
+  // but something that changes often should not be marked.
+  bool static_batch = false;
   std::size_t material_count() const { return materials_.size(); }
   void set_shared_materials(std::vector<MaterialRef> m) {
     materials_ = std::move(m);
