@@ -90,6 +90,7 @@ RenderQuality render_quality(QualityLevel level) {
       break;
     case QualityLevel::Medium:
       q.shadow_size = 1024;
+      q.shadow_taps = 1;
       q.shadow_distance = 40.0f;
       q.resolution_scale = 0.75f;
       q.max_lights = 4;
@@ -190,6 +191,7 @@ float shadow(vec3 n) {
   vec3 p = v_lpos.xyz / v_lpos.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = max(0.002 * (1.0 - dot(n, -u_sun_dir)), 0.0006);
+#if SHADOW_TAPS == 4
   // Four taps half a texel apart; each is already a filtered 2x2 comparison.
   float s = 0.0;
   s += texture(u_shadow, vec3(p.xy + vec2(-0.5, -0.5) * u_texel, p.z - bias));
@@ -197,6 +199,9 @@ float shadow(vec3 n) {
   s += texture(u_shadow, vec3(p.xy + vec2(-0.5, 0.5) * u_texel, p.z - bias));
   s += texture(u_shadow, vec3(p.xy + vec2(0.5, 0.5) * u_texel, p.z - bias));
   return s * 0.25;
+#else
+  return texture(u_shadow, vec3(p.xy, p.z - bias));  // one filtered 2x2 comparison
+#endif
 }
 #endif
 void main() {
@@ -336,15 +341,17 @@ struct GlRenderer::Impl {
     Program program;
     MainLocs ml{};
   };
-  std::map<int, Variant> variants;  // by shadows * 2 + fog
+  std::map<int, Variant> variants;  // by shadow taps * 4 + shadows * 2 + fog
 
-  Variant& variant(bool shadows, bool fog) {
-    const int key = (shadows ? 2 : 0) + (fog ? 1 : 0);
+  Variant& variant(bool shadows, bool fog, int taps) {
+    taps = taps >= 4 ? 4 : 1;
+    const int key = taps * 4 + (shadows ? 2 : 0) + (fog ? 1 : 0);
     auto it = variants.find(key);
     if (it != variants.end()) return it->second;
     Variant v;
     const std::string src = std::string("#version 330 core\n#define SHADOWS ") + (shadows ? "1" : "0") +
-                            "\n#define FOG " + (fog ? "1" : "0") + "\n" + kMainFsBody;
+                            "\n#define FOG " + (fog ? "1" : "0") + "\n#define SHADOW_TAPS " + std::to_string(taps) +
+                            "\n" + kMainFsBody;
     v.program.id = gl_program(kMainVs, src.c_str(), "scene");
     v.ml = {v.program.loc("u_model"),   v.program.loc("u_nmat"), v.program.loc("u_color"), v.program.loc("u_unlit"),
             v.program.loc("u_nlights"), v.program.loc("u_lpos"), v.program.loc("u_lcol")};
@@ -862,7 +869,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     const float r = std::max(0.01f, l->range);
     if (view_frustum.intersects(Bounds{c - vec3(r), c + vec3(r)})) lights.push_back(l);
   }
-  Impl::Variant& var = im.variant(shadows_on, q.fog);
+  Impl::Variant& var = im.variant(shadows_on, q.fog, q.shadow_taps);
   Program& p = var.program;
   const Impl::MainLocs& ml = var.ml;
   glUseProgram(p.id);

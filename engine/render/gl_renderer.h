@@ -33,14 +33,16 @@ FrameView frame_view(const Runtime& rt, float aspect);
 std::vector<const Light*> nearest_point_lights(const Runtime& rt, const vec3& at, std::size_t max);
 
 // How much the renderer does per frame. Presets: low (no shadows, the scene
-// at half resolution, two point lights, no fog), medium (a 1024 shadow map,
-// the scene at three quarters of the resolution, four lights, fog) and high
-// (a 2048 shadow map, full resolution, eight lights, fog). The interface is
+// at half resolution, two point lights, no fog), medium (a 1024 shadow map
+// read once per pixel, the scene at three quarters of the resolution, four
+// lights, fog) and high (a 2048 shadow map read four times per pixel, full
+// resolution, eight lights, fog). The interface is
 // always drawn at full resolution.
 struct RenderQuality {
   bool shadows = true;
   int shadow_size = 2048;         // texels per side of the sun's shadow map
   float shadow_distance = 55.0f;  // metres of the view that receive shadows
+  int shadow_taps = 4;            // filtered lookups per shaded pixel: 4 (softer edges) or 1
   float resolution_scale = 1.0f;  // the scene's share of the window's pixels per axis (the interface is always full)
   std::size_t max_lights = 8;     // point and spot lights per frame, nearest first
   bool fog = true;
