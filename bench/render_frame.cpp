@@ -12,6 +12,8 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -60,7 +62,13 @@ void drawn_frames(benchmark::State& state, const char* scene, eng::QualityLevel 
   eng::GameWindow::Config cfg;
   cfg.vsync = false;
   std::string err;
+  // On a loaded machine the X server sometimes refuses a new connection for a
+  // moment (SDL then finds only its off-screen driver): try again shortly.
   auto window = eng::GameWindow::open(cfg, game.runtime(), game.input(), game.device(), &err);
+  for (int attempt = 0; !window && attempt < 3; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    window = eng::GameWindow::open(cfg, game.runtime(), game.input(), game.device(), &err);
+  }
   if (!window) {
     state.SkipWithError(err.c_str());
     return;
