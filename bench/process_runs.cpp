@@ -5,11 +5,18 @@
 // of a comparison see the same machine load; the medians, the spread (min and
 // max) and the ratio are the counters. Goals: GamePlay's load at most 3x the
 // boot scene's; 300 s of GamePlay in at most 0.35 s.
+//
+// Every run starts as a new player's would: with a settings store that does
+// not exist yet (in a temporary folder, removed afterwards), so what other
+// runs stored (another level, another vehicle) cannot change the figures.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -22,6 +29,11 @@ namespace {
 // Wall time of one run of the game with these arguments, in milliseconds;
 // negative when it did not exit 0.
 double run_ms(std::vector<std::string> args) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("parking-bench-" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  args.insert(args.begin(), {"--settings", (dir / "settings.db").string()});
   args.insert(args.begin(), PARKING_BINARY);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
@@ -37,6 +49,8 @@ double run_ms(std::vector<std::string> args) {
   waitpid(pid, &status, 0);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   posix_spawn_file_actions_destroy(&fa);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
