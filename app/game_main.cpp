@@ -3,7 +3,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include <epoxy/gl.h>
+
 #include <algorithm>
+#include <fstream>
+#include <numeric>
+#include <sstream>
+#include <vector>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -27,17 +33,26 @@
 #include "scenario/recorder.h"
 #include "scenario/runner.h"
 #include "scenario/scene_dump.h"
+#include "state/graphics_quality.h"
 #include "state/scenes.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void on_signal(int) { g_stop = 1; }
 
+// The quality named on the command line, else the stored one.
+eng::QualityLevel chosen_quality(const std::optional<std::string>& name, eng::SettingsStore& store) {
+  if (name)
+    if (auto q = eng::quality_level(*name)) return *q;
+  return state::graphics_quality(store);
+}
+
 // After a scenario (played headless, as always): lends the runner's game to a
 // window that draws the state the script left once and writes it as a PNG.
 // The exit code stays the scenario's; a picture that cannot be taken makes a
 // passing run exit 1.
-void screenshot_after_scenario(scenario::Runner& runner, scenario::Result& result, const std::string& png) {
+void screenshot_after_scenario(scenario::Runner& runner, scenario::Result& result, const std::string& png,
+                               eng::QualityLevel quality) {
   host::Host& game = runner.host();
   eng::GameWindow::Config wc;
   wc.vsync = false;
@@ -48,6 +63,7 @@ void screenshot_after_scenario(scenario::Runner& runner, scenario::Result& resul
     if (result.exit_code == 0) result.exit_code = 1;
     return;
   }
+  window->set_quality(eng::render_quality(quality));
   window->render();
   if (!eng::take_screenshot(png, &err)) {
     std::fprintf(stderr, "parking: %s\n", err.c_str());
@@ -83,6 +99,81 @@ int with_write_error(int code, const std::string& error) {
   return code == 0 ? 1 : code;
 }
 
+// --benchmark: plays a recorded drive as fast as it goes with drawing on
+// (every frame drawn, finished and shown, no pacing) and reports the frame
+// times. The game advances 1/60 s a frame, as the recording did.
+int run_benchmark(const std::string& path, const std::optional<std::string>& quality, bool adverts,
+                  const app::RunOptions& ro) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "parking: --benchmark %s: cannot read the file\n", path.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  scenario::Options so;
+  so.adverts = adverts;
+  so.extra_scenes = ro.extra_scenes;
+  std::ostringstream quiet_out, quiet_err;
+  scenario::Runner runner(std::move(so), quiet_out, quiet_err);
+  host::Host& game = runner.host();
+  eng::GameWindow::Config wc;
+  wc.vsync = false;
+  std::string err;
+  auto window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
+  if (!window) {
+    std::fprintf(stderr, "parking: --benchmark needs a window (%s)\n", err.c_str());
+    return 2;
+  }
+  const eng::QualityLevel level = chosen_quality(quality, game.store());
+  window->set_quality(eng::render_quality(level));
+  using clock = std::chrono::steady_clock;
+  std::vector<double> ms;
+  auto last = clock::now();
+  game.set_after_frame([&] {
+    window->pump();
+    window->render();
+    glFinish();
+    window->present(false);
+    const auto now = clock::now();
+    ms.push_back(std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+  });
+  const scenario::Result r = runner.run(text.str(), path);
+  game.set_after_frame({});
+  if (r.exit_code == 2) {
+    std::fprintf(stderr, "%s", quiet_err.str().c_str());
+    return 2;
+  }
+  if (ms.empty()) {
+    std::fprintf(stderr, "parking: --benchmark %s: the recording plays no frames\n", path.c_str());
+    return 2;
+  }
+  // The first frames load the scene and upload its meshes and textures; the
+  // steady rate leaves out the first second.
+  std::vector<double> sorted = ms;
+  std::sort(sorted.begin(), sorted.end());
+  auto pct = [&](double p) {
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5))];
+  };
+  const double total = std::accumulate(ms.begin(), ms.end(), 0.0);
+  const std::size_t skip = std::min<std::size_t>(60, ms.size() - 1);
+  const double steady = std::accumulate(ms.begin() + static_cast<std::ptrdiff_t>(skip), ms.end(), 0.0);
+  const eng::vec2 size = window->drawable_size();
+  std::printf("Benchmark: %s, %dx%d, quality %s\n", path.c_str(), static_cast<int>(size.x), static_cast<int>(size.y),
+              eng::quality_name(level));
+  std::printf("  frames       %zu\n", ms.size());
+  std::printf("  mean         %.2f ms\n", total / static_cast<double>(ms.size()));
+  std::printf("  median       %.2f ms\n", pct(0.5));
+  std::printf("  p99          %.2f ms\n", pct(0.99));
+  std::printf("  worst        %.2f ms\n", sorted.back());
+  std::printf("  steady FPS   %.1f\n", static_cast<double>(ms.size() - skip) / (steady / 1000.0));
+  const auto st = window->stats();
+  std::printf("  last frame   %d draw calls, %d triangles, %d state changes, %d renderers culled\n", st.draw_calls,
+              st.triangles, st.state_changes, st.culled);
+  return r.exit_code;
+}
+
 // An unknown scene name, for the option that named it.
 int no_such_scene(const char* option, const std::string& name, host::Host& game) {
   std::fprintf(stderr, "parking: %s: no scene named \"%s\"; scenes are:", option, name.c_str());
@@ -107,7 +198,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
   bool verbose = false;
   std::optional<std::string> screenshot;
   bool fullscreen = false;
-  std::optional<std::string> scenario_file, record_file, dump_scene;
+  std::optional<std::string> scenario_file, record_file, dump_scene, benchmark_file, quality_name;
 
   app.add_flag("--headless", headless, "Run without a window or sound device");
   auto* scene_opt = app.add_option("--scene", scene, "The scene to open first (default: the boot scene)");
@@ -131,6 +222,13 @@ int run(int argc, char** argv, const RunOptions& ro) {
   app.add_option("--record", record_file, "Record the playthrough as a scenario script to this file");
   app.add_option("--dump-scene", dump_scene, "Print this scene's tree after its set-up, then exit")
       ->excludes(app.get_option("--scenario"));
+  app.add_option("--quality", quality_name, "Graphics quality for this run: low, medium or high (default: the stored choice)")
+      ->check(CLI::IsMember({"low", "medium", "high"}));
+  app.add_option("--benchmark", benchmark_file,
+                 "Play this recorded drive (see --record) as fast as it goes with drawing on and report frame times")
+      ->excludes(app.get_option("--scenario"))
+      ->excludes(app.get_option("--headless"))
+      ->excludes(app.get_option("--dump-scene"));
 
   try {
     app.parse(argc, argv);
@@ -141,6 +239,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
   if (verbose) eng::Log::instance().set_echo(eng::Log::Echo::All);
   if (auto bad = settings_path ? eng::settings_path_problem(*settings_path) : std::nullopt)
     return std::fprintf(stderr, "parking: %s\n", bad->c_str()), 2;
+  if (benchmark_file) return run_benchmark(*benchmark_file, quality_name, !no_adverts, ro);
 
   // Refused before anything is opened, so the input is still whole.
   const auto inputs = own_inputs(scenario_file, settings_path);
@@ -176,7 +275,10 @@ int run(int argc, char** argv, const RunOptions& ro) {
     so.verbose = verbose;
     so.extra_scenes = ro.extra_scenes;
     std::function<void(scenario::Runner&, scenario::Result&)> after;
-    if (screenshot) after = [&](scenario::Runner& r, scenario::Result& res) { screenshot_after_scenario(r, res, *screenshot); };
+    if (screenshot)
+      after = [&](scenario::Runner& r, scenario::Result& res) {
+        screenshot_after_scenario(r, res, *screenshot, chosen_quality(quality_name, r.host().store()));
+      };
     const int code = scenario::run_file(*scenario_file, std::move(so), std::cout, std::cerr, after).exit_code;
     if (!recorder) return code;
     recorder->close();
@@ -217,6 +319,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
     std::string err;
     window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
     if (window) {
+      window->set_quality(eng::render_quality(chosen_quality(quality_name, game.store())));
       window->on_focus_lost = [&game, &recorder]() {
         if (recorder) recorder->action("focus-lost");  // the replay does the same then
         // Between two frames: at the runtime's input point, like a click.

@@ -1,9 +1,14 @@
-// Physics tick: the headless frame of the "PhysicsTest" scene with the jeep
-// driving (game logic and physics together: Runtime::frame, one physics step
-// per frame) beside a bare Bullet world holding the same bodies and vehicle,
-// stepped the same way. Reports p50/p99 of each and the ratio at p99 (goal:
-// at most 2x), and the speed of a 100 s scripted drive as a multiple of
-// real time.
+// Physics tick, two cases.
+//
+// GamePlay: the headless frame of the real driving scene (about 2,600 objects)
+// with the auto-rickshaw driving, against the physics step inside that same
+// frame (the backend's step, timed where the runtime calls it). Reports p50
+// and p99 of both and their ratio (goals: at most 1.5x at p50, 2x at p99), and
+// whether adding 2,000 inactive or static objects changes the frame's cost.
+//
+// PhysicsTest: the frame of the small test scene with the jeep driving beside
+// a bare Bullet world holding the same bodies and vehicle, stepped the same
+// way, and the speed of a 100 s scripted drive as a multiple of real time.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -13,6 +18,11 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/physics/bullet_world.h"
+#include "engine/physics/collider.h"
+#include "engine/render/model.h"
+#include "engine/render/primitives.h"
 #include "host/host.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle_settings.h"
@@ -32,6 +42,112 @@ double percentile(std::vector<double> v, double p) {
   const auto i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
   return v[std::min(i, v.size() - 1)];
 }
+
+// A Bullet world that times its own steps: the physics share of a frame.
+class TimedWorld : public eng::BulletWorld {
+ public:
+  void step(float dt) override {
+    const auto t0 = Clock::now();
+    eng::BulletWorld::step(dt);
+    spent_us += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+  }
+  double spent_us = 0;
+};
+
+// A component with a per-frame handler, for the objects added to the scene.
+class Spinner : public eng::Component {
+ public:
+  void on_update() override { node().rotate_local({0, 1, 0}, 1.0f); }
+};
+
+// The driving scene, first level of the city, the auto-rickshaw driving a
+// slow circle, every step timed. With `extra`, 2,000 more objects: 1,000
+// under an inactive root (each with a renderer, a collider and a per-frame
+// handler) and 1,000 static ones in view (a renderer each, no handlers).
+struct GamePlayDrive {
+  TimedWorld world;  // outlives the game: its scene's colliders leave it as they go
+  host::Host h;
+  explicit GamePlayDrive(bool extra = false) {
+    eng::Log::instance().set_echo(false);
+    h.runtime().set_physics(&world);
+    h.store().write(state::keys::kVehicle, 0);
+    h.store().write(state::keys::kLevelNumber, 0);
+    h.store().write(state::keys::kMusic, 1);
+    h.store().write(state::keys::kSound, 1);
+    h.start("GamePlay");
+    if (extra) add_objects();
+    h.run_frames(2, kStep);
+    for (auto* c : h.runtime().find_all<kit::DrivingControls>()) c->drive(0.6f, 0.3f);
+  }
+  void add_objects() {
+    eng::Scene& s = *h.runtime().scene();
+    auto mesh = eng::prim::box({1, 1, 1});
+    auto mat = eng::make_material("extra", eng::vec4(0.5f, 0.5f, 0.5f, 1));
+    auto& hidden = s.create("Hidden extras");
+    hidden.set_active(false);
+    auto& shown = s.create("Static extras");
+    for (int i = 0; i < 1000; ++i) {
+      auto& a = hidden.add_child("Hidden " + std::to_string(i));
+      a.set_local_position({static_cast<float>(i % 40) * 3.0f, 0.5f, 200.0f + static_cast<float>(i / 40) * 3.0f});
+      eng::add_mesh_renderer(a, mesh, mat);
+      eng::add_box_collider(a, {1, 1, 1});
+      a.add<Spinner>();
+      auto& b = shown.add_child("Static " + std::to_string(i));
+      b.set_local_position({static_cast<float>(i % 40) * 3.0f - 60.0f, 30.0f, 60.0f + static_cast<float>(i / 40) * 3.0f});
+      eng::add_mesh_renderer(b, mesh, mat);
+    }
+  }
+  // One frame: its whole time and the physics inside it, in microseconds.
+  std::pair<double, double> frame() {
+    world.spent_us = 0;
+    const auto t0 = Clock::now();
+    h.runtime().frame(kStep);
+    return {std::chrono::duration<double, std::micro>(Clock::now() - t0).count(), world.spent_us};
+  }
+};
+
+void report(benchmark::State& state, const std::vector<double>& frame, const std::vector<double>& physics) {
+  state.counters["frame_p50_us"] = percentile(frame, 0.50);
+  state.counters["frame_p99_us"] = percentile(frame, 0.99);
+  state.counters["physics_p50_us"] = percentile(physics, 0.50);
+  state.counters["physics_p99_us"] = percentile(physics, 0.99);
+  state.counters["ratio_p50"] = percentile(frame, 0.50) / std::max(percentile(physics, 0.50), 1e-9);
+  state.counters["ratio_p99"] = percentile(frame, 0.99) / std::max(percentile(physics, 0.99), 1e-9);
+}
+
+// GamePlay frame against the physics step inside it, 10,000 frames.
+void BM_GamePlayFrameAgainstPhysics(benchmark::State& state) {
+  for (auto _ : state) {
+    GamePlayDrive d(state.range(0) != 0);
+    for (int i = 0; i < 100; ++i) d.frame();
+    std::vector<double> f, p;
+    for (int i = 0; i < 10000; ++i) {
+      auto [a, b] = d.frame();
+      f.push_back(a);
+      p.push_back(b);
+    }
+    report(state, f, p);
+    state.counters["components"] = static_cast<double>(d.h.runtime().component_count());
+    state.counters["update_handlers"] = static_cast<double>(d.h.runtime().listed_for_update());
+  }
+}
+BENCHMARK(BM_GamePlayFrameAgainstPhysics)->Arg(0)->Arg(1)->ArgName("extra")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// 300 s of GamePlay, headless, as fast as it goes (the scene's load not counted).
+void BM_GamePlay300Seconds(benchmark::State& state) {
+  for (auto _ : state) {
+    GamePlayDrive d;
+    std::vector<double> f;
+    f.reserve(15000);
+    const auto t0 = Clock::now();
+    for (int i = 0; i < 15000; ++i) f.push_back(d.frame().first);
+    const double secs = std::chrono::duration<double>(Clock::now() - t0).count();
+    state.counters["seconds"] = secs;
+    state.counters["realtime_multiple"] = 300.0 / secs;
+    state.counters["frame_p50_us"] = percentile(f, 0.50);
+  }
+}
+BENCHMARK(BM_GamePlay300Seconds)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The test scene with the jeep circling the yard under scripted controls.
 struct SceneDrive {

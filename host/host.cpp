@@ -49,7 +49,10 @@ bool Host::start(const std::string& scene) {
 }
 
 void Host::run_frames(int n, double dt) {
-  for (int i = 0; i < n; ++i) runtime_->frame(dt);
+  for (int i = 0; i < n; ++i) {
+    runtime_->frame(dt);
+    if (after_frame_) after_frame_();
+  }
 }
 
 void Host::shutdown() { store_->checkpoint(); }

@@ -45,6 +45,8 @@ class Host {
   bool start(const std::string& scene);
   // Runs n frames of dt seconds of real time each.
   void run_frames(int n, double dt = 1.0 / 60.0);
+  // Called after every frame run_frames runs (the benchmark mode draws there).
+  void set_after_frame(std::function<void()> hook) { after_frame_ = std::move(hook); }
   // Flushes the store (exit).
   void shutdown();
   // Plugs a sound device (the host keeps it); without one the game is silent.
@@ -62,6 +64,7 @@ class Host {
   std::unique_ptr<eng::Runtime> runtime_;
   bool adverts_ = true;
   std::unique_ptr<eng::AudioBackend> audio_backend_;
+  std::function<void()> after_frame_;
 };
 
 // What losing the window focus does: a drive pauses as with its pause button

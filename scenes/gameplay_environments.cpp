@@ -4,6 +4,8 @@
 // loading docks). Solid blocks get static colliders; roads and yard surfaces
 // are paint on the ground.
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "driving/scenery_effects.h"
@@ -11,6 +13,7 @@
 #include "engine/render/model.h"
 #include "engine/render/primitives.h"
 #include "scenes/gameplay.h"
+#include "scenes/art/textures.h"
 
 namespace scenes::gameplay {
 
@@ -21,6 +24,35 @@ using eng::vec2;
 using eng::vec3;
 using eng::vec4;
 
+
+// Materials of the environment being built, shared by everything that looks
+// the same (so the renderer can merge the scenery into few draws).
+std::map<std::string, eng::MaterialRef>& material_cache() {
+  static std::map<std::string, eng::MaterialRef> cache;
+  return cache;
+}
+
+eng::MaterialRef material(const std::string& name, const vec4& color, eng::TextureRef tex = nullptr) {
+  const std::string key = name + " " + art::key_of(color) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(tex.get()));
+  auto& slot = material_cache()[key];
+  if (!slot) slot = eng::make_material(name, color, std::move(tex));
+  return slot;
+}
+
+// Scenery that never moves: drawn merged with the rest of its material.
+eng::MeshRenderer& scenery(eng::Node& n, eng::MeshRef mesh, eng::MaterialRef mat) {
+  auto& r = eng::add_mesh_renderer(n, std::move(mesh), std::move(mat));
+  r.static_batch = true;
+  return r;
+}
+
+// Paint and surfaces lying on the ground: nothing is below them to shade, so
+// they stay out of the shadow map (the ground alone would fill all of it).
+eng::MeshRenderer& ground_paint(eng::Node& n, eng::MeshRef mesh, eng::MaterialRef mat) {
+  auto& r = scenery(n, std::move(mesh), std::move(mat));
+  r.cast_shadows = false;
+  return r;
+}
 
 std::string capitalised(std::string s) {
   if (!s.empty() && s[0] >= 'a' && s[0] <= 'z') s[0] = static_cast<char>(s[0] - 'a' + 'A');
@@ -35,15 +67,15 @@ void block(eng::Node& root, const content::Block& b, int index) {
   body.set_local_position({0, b.height * 0.5f, 0});
   eng::TextureRef tex;
   if (b.kind == "building" || b.kind == "shed")
-    tex = prim::building_windows(b.color, {0.25f, 0.35f, 0.45f, 1}, 128, std::max(2, static_cast<int>(b.size.x / 4)),
+    tex = art::building_windows_on_first_use(b.color, {0.25f, 0.35f, 0.45f, 1}, 128, std::max(2, static_cast<int>(b.size.x / 4)),
                                  std::max(2, static_cast<int>(b.height / 3)), static_cast<std::uint32_t>(index + 3));
   else if (b.kind == "wall")
-    tex = prim::brick(b.color, {0.85f, 0.82f, 0.76f, 1});
+    tex = art::brick_on_first_use(b.color, {0.85f, 0.82f, 0.76f, 1});
   else if (b.kind == "pavement")
-    tex = prim::noise(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
+    tex = art::noise_on_first_use(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
   else if (b.kind == "crates")
-    tex = prim::stripes(b.color, b.color * 0.75f + vec4(0, 0, 0, 0.25f), 64, 6, true);
-  eng::add_mesh_renderer(body, prim::box(size), eng::make_material(b.kind, vec4(1), tex));
+    tex = art::stripes_on_first_use(b.color, b.color * 0.75f + vec4(0, 0, 0, 0.25f), 64, 6, true);
+  scenery(body, prim::box(size), material(b.kind, vec4(1), tex));
   if (b.solid) eng::add_box_collider(n, size, {0, b.height * 0.5f, 0});
 
   if (b.kind == "stall") {
@@ -51,8 +83,8 @@ void block(eng::Node& root, const content::Block& b, int index) {
     auto& awning = n.add_child("Awning");
     awning.set_local_position({0, b.height + 0.15f, 0});
     awning.set_local_euler({0, 0, 0});
-    eng::add_mesh_renderer(awning, prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
-         eng::make_material("awning", vec4(1), prim::stripes(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
+    scenery(awning, prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
+         material("awning", vec4(1), art::stripes_on_first_use(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
   }
 }
 
@@ -60,7 +92,7 @@ void block(eng::Node& root, const content::Block& b, int index) {
 void surface(eng::Node& root, const content::Block& b, int index) {
   auto& n = placed(root, capitalised(b.kind) + " " + std::to_string(index + 1), b.pos, 0.01f, b.heading);
   float repeat = std::max(b.size.x, b.size.y) / 8.0f;
-  eng::add_mesh_renderer(n, prim::plane(b.size, 1, repeat), eng::make_material(b.kind, b.color, prim::asphalt(128, 7)));
+  ground_paint(n, prim::plane(b.size, 1, repeat), material(b.kind, b.color, art::asphalt_on_first_use(128, 7)));
 }
 
 // Dashed lane markings along the centre of the city's ring road.
@@ -74,19 +106,19 @@ void ring_markings(eng::Node& root) {
       vec2 p = side == 0 ? vec2(a, -34) : side == 1 ? vec2(a, 34) : side == 2 ? vec2(-34, a) : vec2(34, a);
       if (std::abs(a) > 30) continue;  // keep the corners clear
       auto& d = placed(marks, "Dash " + std::to_string(++k), p, 0.02f, side < 2 ? 90.0f : 0.0f);
-      eng::add_mesh_renderer(d, dash, paint);
+      ground_paint(d, dash, paint);
     }
   }
 }
 
 void lamp(eng::Node& root, const content::Decor& d, int index) {
   auto& n = placed(root, "Lamp " + std::to_string(index), d.pos, 0, d.heading);
-  eng::add_mesh_renderer(n.add_child("Pole"), prim::cylinder(0.12f, 6.0f, 8), eng::make_material("lamp pole", {0.25f, 0.27f, 0.30f, 1}))
+  scenery(n.add_child("Pole"), prim::cylinder(0.12f, 6.0f, 8), material("lamp pole", {0.25f, 0.27f, 0.30f, 1}))
       .node()
       .set_local_position({0, 3.0f, 0});
   auto& head = n.add_child("Lamp head");
   head.set_local_position({0, 6.0f, 0.8f});
-  eng::add_mesh_renderer(head, prim::box({0.5f, 0.25f, 1.2f}), eng::make_material("lamp glass", {1.0f, 0.95f, 0.75f, 1}));
+  scenery(head, prim::box({0.5f, 0.25f, 1.2f}), material("lamp glass", {1.0f, 0.95f, 0.75f, 1}));
   auto& light = head.add<eng::Light>();
   light.color = {1.0f, 0.92f, 0.7f, 1};
   light.range = 14;
@@ -96,10 +128,10 @@ void lamp(eng::Node& root, const content::Decor& d, int index) {
 
 void tree(eng::Node& root, const content::Decor& d, int index) {
   auto& n = placed(root, "Tree " + std::to_string(index), d.pos, 0.2f, d.heading);
-  eng::add_mesh_renderer(n.add_child("Trunk"), prim::cylinder(0.25f, 3.0f, 8), eng::make_material("bark", {0.40f, 0.28f, 0.18f, 1}))
+  scenery(n.add_child("Trunk"), prim::cylinder(0.25f, 3.0f, 8), material("bark", {0.40f, 0.28f, 0.18f, 1}))
       .node()
       .set_local_position({0, 1.5f, 0});
-  eng::add_mesh_renderer(n.add_child("Crown"), prim::sphere(1.8f, 8, 12), eng::make_material("leaves", {0.20f, 0.50f, 0.22f, 1}))
+  scenery(n.add_child("Crown"), prim::sphere(1.8f, 8, 12), material("leaves", {0.20f, 0.50f, 0.22f, 1}))
       .node()
       .set_local_position({0, 4.2f, 0});
 }
@@ -110,7 +142,7 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
   float lift = d.lift > 0 ? d.lift : 4.0f;
   auto& n = placed(root, "Sign " + std::to_string(index), d.pos, 0, d.heading);
   if (d.lift <= 0)
-    eng::add_mesh_renderer(n.add_child("Pole"), prim::cylinder(0.15f, lift, 8), eng::make_material("sign pole", {0.3f, 0.3f, 0.32f, 1}))
+    scenery(n.add_child("Pole"), prim::cylinder(0.15f, lift, 8), material("sign pole", {0.3f, 0.3f, 0.32f, 1}))
         .node()
         .set_local_position({0, lift * 0.5f, 0});
   auto& spin = n.add_child("rotation");
@@ -120,7 +152,7 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
   auto& board = spin.add_child("Board");
   board.set_local_euler({90, 0, 0});
   eng::add_mesh_renderer(board, prim::box({3.0f, 1.6f, 0.2f}),
-       eng::make_material("sign board", vec4(1), prim::checker({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
+       eng::make_material("sign board", vec4(1), art::checker_on_first_use({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
 }
 
 // A fan whose blades turn in the plane facing its heading.
@@ -147,7 +179,7 @@ void fan(eng::Node& root, const content::Decor& d, int index) {
 // A warning beacon: its lamp and light pulse between red and amber.
 void beacon(eng::Node& root, const content::Decor& d, int index, const char* what, float height) {
   auto& n = placed(root, std::string(what) + " " + std::to_string(index), d.pos, 0, d.heading);
-  eng::add_mesh_renderer(n.add_child("Post"), prim::cylinder(0.1f, height, 8), eng::make_material("post", {0.2f, 0.2f, 0.22f, 1}))
+  scenery(n.add_child("Post"), prim::cylinder(0.1f, height, 8), material("post", {0.2f, 0.2f, 0.22f, 1}))
       .node()
       .set_local_position({0, height * 0.5f, 0});
   auto& lampn = n.add_child("flasher");
@@ -166,10 +198,11 @@ void beacon(eng::Node& root, const content::Decor& d, int index, const char* wha
 eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& env) {
   auto& root = s.create(env.name);
   root.set_active(false);
+  material_cache().clear();
 
   auto& ground = root.add_child("Ground");
-  eng::add_mesh_renderer(ground, prim::plane(env.ground, 1, env.ground.x / 6.0f),
-       eng::make_material("ground", vec4(1), prim::noise(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
+  ground_paint(ground, prim::plane(env.ground, 1, env.ground.x / 6.0f),
+       material("ground", vec4(1), art::noise_on_first_use(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
   eng::add_box_collider(ground, {env.ground.x, 1.0f, env.ground.y}, {0, -0.5f, 0});
 
   for (std::size_t i = 0; i < env.blocks.size(); ++i) {

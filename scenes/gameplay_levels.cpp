@@ -12,6 +12,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/primitives.h"
 #include "scenes/gameplay.h"
+#include "scenes/art/textures.h"
 
 namespace scenes::gameplay {
 
@@ -33,15 +34,15 @@ struct PropLooks {
   eng::MeshRef crate_mesh = prim::box({1.2f, 1.2f, 1.2f});
   eng::MeshRef car_body = prim::box({1.8f, 0.7f, 4.2f});
   eng::MeshRef car_cabin = prim::box({1.6f, 0.55f, 2.1f});
-  eng::MaterialRef bay_paint = eng::make_material("bay", vec4(1), prim::bay({0.25f, 0.25f, 0.27f, 1}, {0.95f, 0.95f, 0.95f, 1}));
-  eng::MaterialRef marker = eng::make_material("bay marker", vec4(1), prim::bay({0.1f, 0.3f, 0.8f, 1}, {1, 1, 1, 1}, 64));
+  eng::MaterialRef bay_paint = eng::make_material("bay", vec4(1), art::bay_on_first_use({0.25f, 0.25f, 0.27f, 1}, {0.95f, 0.95f, 0.95f, 1}));
+  eng::MaterialRef marker = eng::make_material("bay marker", vec4(1), art::bay_on_first_use({0.1f, 0.3f, 0.8f, 1}, {1, 1, 1, 1}, 64));
   eng::MaterialRef lamp = eng::make_material("bay lamp", driving::flasher::kRed);
   eng::MaterialRef post = eng::make_material("post", {0.2f, 0.2f, 0.22f, 1});
   eng::MeshRef lamp_mesh = prim::sphere(0.15f, 8, 12);
   eng::MeshRef post_mesh = prim::cylinder(0.06f, 1.2f, 8);
-  eng::MaterialRef cone = eng::make_material("cone", vec4(1), prim::stripes({1.0f, 0.45f, 0.05f, 1}, {0.95f, 0.95f, 0.95f, 1}, 32, 3, true));
-  eng::MaterialRef barrier = eng::make_material("barrier", vec4(1), prim::kerb_stripes());
-  eng::MaterialRef crate = eng::make_material("crate", vec4(1), prim::stripes({0.62f, 0.45f, 0.26f, 1}, {0.50f, 0.35f, 0.20f, 1}, 32, 4, true));
+  eng::MaterialRef cone = eng::make_material("cone", vec4(1), art::stripes_on_first_use({1.0f, 0.45f, 0.05f, 1}, {0.95f, 0.95f, 0.95f, 1}, 32, 3, true));
+  eng::MaterialRef barrier = eng::make_material("barrier", vec4(1), art::kerb_stripes_on_first_use());
+  eng::MaterialRef crate = eng::make_material("crate", vec4(1), art::stripes_on_first_use({0.62f, 0.45f, 0.26f, 1}, {0.50f, 0.35f, 0.20f, 1}, 32, 4, true));
   eng::MaterialRef barrel = eng::make_material("barrel", {0.15f, 0.35f, 0.75f, 1});
   std::vector<eng::MaterialRef> cars = {
       eng::make_material("parked car", {0.75f, 0.75f, 0.78f, 1}), eng::make_material("parked car", {0.20f, 0.30f, 0.55f, 1}),
@@ -95,7 +96,7 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& vs
 
   auto& lines = n.add_child("Bay lines");
   lines.set_local_position({0, 0.03f - ride, 0});
-  eng::add_mesh_renderer(lines, prim::plane(b.size), {looks.bay_paint});
+  eng::add_mesh_renderer(lines, prim::plane(b.size), {looks.bay_paint}).cast_shadows = false;  // paint on the ground
 
   // Lights at the far corners: their lamps pulse red to yellow, their light
   // between the two colours set here.

@@ -52,8 +52,8 @@ void configure_loading(kit::LoadingScreen& screen) {
        "Every hard knock on a cone or barrier costs damage: three and the vehicle is wrecked.",
        "Switch between tilt and button steering at the top left.", "Press C to change the camera view."})};
   screen.music_on = state::music_on;
-  screen.backgroundClip = eng::music::loading_loop();
-  screen.finishClip = eng::music::finish_chime();
+  screen.backgroundClip = eng::music::loading_loop(eng::music::Make::OnFirstPlay);
+  screen.finishClip = eng::music::finish_chime(eng::music::Make::OnFirstPlay);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   out.ui_manager = &ui_node;
   auto& ui = ui_node.add<driving::UIController>();
   auto& click = ui_node.add<eng::AudioSource>();
-  click.clip = eng::music::click();
+  click.clip = eng::music::click(eng::music::Make::OnFirstPlay);
 
   // ---------------------------------------------------------------- game-play panel
   auto& gp = ui_node.add_child("GamePlayUI");
@@ -130,7 +130,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   // The steering switch with its two toggles and its own click.
   auto& steering = gp.add_child("CarController");
   auto& cc = steering.add<driving::CarController>();
-  steering.add<eng::AudioSource>().clip = eng::music::click();
+  steering.add<eng::AudioSource>().clip = eng::music::click(eng::music::Make::OnFirstPlay);
   auto& tilt = steering.add_child("btnTilt").add<eng::Toggle>();
   place(tilt, {0, 0}, {150, 56}, {100, 125});
   tilt.label = "Tilt";

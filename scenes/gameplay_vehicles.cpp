@@ -17,6 +17,7 @@
 #include "kit/vehicle/vehicle_builder.h"
 #include "kit/vehicle/vehicle_settings.h"
 #include "scenes/gameplay.h"
+#include "scenes/art/textures.h"
 
 #include "state/switches.h"
 
@@ -152,7 +153,7 @@ ModelParts build_vehicle_model(eng::Node& car, int type, const content::VehicleS
 }
 
 void add_wheel_mesh(eng::Node& wheel, float radius, float width) {
-  const auto tyre = eng::make_material("tyre", kDark, prim::stripes(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
+  const auto tyre = eng::make_material("tyre", kDark, art::stripes_on_first_use(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
   const auto hub = eng::make_material("hub", {0.7f, 0.7f, 0.72f, 1});
   eng::add_mesh_renderer(wheel, prim::wheel(radius, width), {tyre, hub});
 }

@@ -18,6 +18,8 @@ inline constexpr std::string_view kLevelNumber = "Level Number";
 inline constexpr std::string_view kLevelCompleted = "Level Completed";
 inline constexpr std::string_view kTilt = "Tilt";
 inline constexpr std::string_view kBtnControls = "Btn_controls";
+// Graphics quality: 1 low, 2 medium, 3 high; 0 (never chosen) draws at the default, medium.
+inline constexpr std::string_view kGraphicsQuality = "Graphics Quality";
 
 // Vehicle type index stored under "Vehicle".
 enum class VehicleType : std::int32_t { AutoRickshaw = 0, Jeep = 1, Bus = 2 };

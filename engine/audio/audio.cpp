@@ -6,6 +6,25 @@
 
 namespace eng {
 
+const std::vector<float>& AudioClip::data() const {
+  if (make_) {
+    auto make = std::move(make_);
+    make_ = nullptr;
+    samples = make();
+    samples.resize(frames_when_made, 0.0f);  // the length it promised
+  }
+  return samples;
+}
+
+ClipRef clip_on_first_play(std::string name, int rate, std::size_t frames, std::function<std::vector<float>()> make) {
+  auto c = std::make_shared<AudioClip>();
+  c->name = std::move(name);
+  c->rate = rate;
+  c->frames_when_made = frames;
+  c->make_ = std::move(make);
+  return c;
+}
+
 void AudioSource::play() {
   playing_ = true;
   paused_ = false;

@@ -3,6 +3,7 @@
 // their play state. A backend (SDL mixer, or none) turns playing sources into
 // sound; without one the model still advances, so tests see the same state.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,14 +13,25 @@
 
 namespace eng {
 
-// Mono float samples at `rate` Hz, made by code (see audio/synth.h).
+// Mono float samples at `rate` Hz, made by code (see audio/music.h). A clip
+// made on first play (clip_on_first_play) knows its length at once and
+// synthesises its samples when a sound device first plays it (data()), so a
+// headless run never pays for them.
 struct AudioClip {
   std::string name;
   int rate = 22050;
-  std::vector<float> samples;
-  double duration() const { return rate > 0 ? static_cast<double>(samples.size()) / rate : 0.0; }
+  mutable std::vector<float> samples;
+  std::size_t frames_when_made = 0;  // the length of a clip not made yet
+  mutable std::function<std::vector<float>()> make_{};
+  bool made() const { return !make_; }
+  const std::vector<float>& data() const;
+  double duration() const {
+    const std::size_t n = make_ ? frames_when_made : samples.size();
+    return rate > 0 ? static_cast<double>(n) / rate : 0.0;
+  }
 };
 using ClipRef = std::shared_ptr<const AudioClip>;
+ClipRef clip_on_first_play(std::string name, int rate, std::size_t frames, std::function<std::vector<float>()> make);
 
 class AudioSource : public Component {
  public:

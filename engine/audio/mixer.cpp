@@ -27,7 +27,9 @@ void Mixer::update(const std::vector<AudioSource*>& playing, const vec3& listene
   std::lock_guard<std::mutex> g(lock_);
   for (auto& v : voices_) v.seen = false;
   for (const AudioSource* s : playing) {
-    if (!s || !s->clip || s->clip->samples.empty() || !s->is_playing()) continue;
+    // A clip made on first play is synthesised here, on the game's thread,
+    // before the device thread reads it.
+    if (!s || !s->clip || !s->is_playing() || s->clip->data().empty()) continue;
     auto it = std::find_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.source == s; });
     if (it == voices_.end() || it->clip != s->clip) {
       if (it == voices_.end()) it = voices_.insert(voices_.end(), Voice{});

@@ -1,24 +1,14 @@
 #include "engine/audio/music.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace eng::music {
-namespace {
-
-constexpr int kRate = 22050;
-constexpr double kTwoPi = 6.283185307179586;
 
 double midi_hz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
-
-struct Note {
-  double start, length;  // in beats
-  int pitch;             // MIDI note number
-  float level;
-};
-
-enum class Voice { Square, Triangle, Sine, Pluck };
 
 float osc(Voice v, double phase) {
   const double f = phase - std::floor(phase);
@@ -68,7 +58,7 @@ void drums(std::vector<float>& out, double bpm, int beats, float level, unsigned
   }
 }
 
-ClipRef make(const char* name, std::vector<float> s) {
+ClipRef make_clip(const char* name, std::vector<float> s) {
   auto c = std::make_shared<AudioClip>();
   c->name = name;
   c->rate = kRate;
@@ -77,9 +67,9 @@ ClipRef make(const char* name, std::vector<float> s) {
   return c;
 }
 
-std::vector<float> buffer(double bpm, int beats) {
-  return std::vector<float>(static_cast<std::size_t>(beats * 60.0 / bpm * kRate), 0.0f);
-}
+std::size_t frames_of(double bpm, int beats) { return static_cast<std::size_t>(beats * 60.0 / bpm * kRate); }
+
+std::vector<float> buffer(double bpm, int beats) { return std::vector<float>(frames_of(bpm, beats), 0.0f); }
 
 // A chord progression as arpeggios, one chord per bar of four beats.
 std::vector<Note> arpeggio(const std::vector<std::vector<int>>& chords, float level) {
@@ -97,27 +87,26 @@ std::vector<Note> bass(const std::vector<int>& roots, float level) {
   return n;
 }
 
-}  // namespace
 
-ClipRef menu_loop() {
-  const double bpm = 120;
-  auto s = buffer(bpm, 16);
-  render(s, arpeggio({{72, 76, 79}, {69, 72, 76}, {65, 69, 72}, {67, 71, 74}}, 0.16f), bpm, Voice::Pluck, true);
-  render(s, bass({48, 45, 41, 43}, 0.22f), bpm, Voice::Triangle, false);
-  drums(s, bpm, 16, 0.25f, 5);
-  return make("menu music", std::move(s));
+ClipRef piece(const char* name, std::size_t frames, std::vector<float> (*render_samples)(), Make when) {
+  // One of each per process: the clip made at once, and the one made on first play.
+  static std::map<std::string, ClipRef> made, lazy;
+  auto& now = made[name];
+  if (now) return now;
+  if (when == Make::Now) return now = make_clip(name, render_samples());
+  auto& later = lazy[name];
+  if (!later)
+    later = clip_on_first_play(name, kRate, frames, [render_samples] {
+      std::vector<float> s = render_samples();
+      for (float& x : s) x = std::fmax(-1.0f, std::fmin(1.0f, x));
+      return s;
+    });
+  return later;
 }
 
-ClipRef drive_loop() {
-  const double bpm = 100;
-  auto s = buffer(bpm, 16);
-  render(s, arpeggio({{62, 65, 69}, {60, 64, 67}, {58, 62, 65}, {60, 64, 67}}, 0.10f), bpm, Voice::Square, true);
-  render(s, bass({38, 36, 34, 36}, 0.26f), bpm, Voice::Triangle, false);
-  drums(s, bpm, 16, 0.3f, 9);
-  return make("drive music", std::move(s));
-}
+namespace {
 
-ClipRef loading_loop() {
+std::vector<float> loading_samples() {
   const double bpm = 80;
   auto s = buffer(bpm, 8);
   render(s, {{0, 4, 60, 0.12f}, {0, 4, 67, 0.10f}, {4, 4, 58, 0.12f}, {4, 4, 65, 0.10f}}, bpm, Voice::Sine, false);
@@ -126,23 +115,31 @@ ClipRef loading_loop() {
     const double beat = static_cast<double>(i) / kRate * bpm / 60.0;
     s[i] *= static_cast<float>(0.7 + 0.3 * std::cos(kTwoPi * beat));
   }
-  return make("loading music", std::move(s));
+  return s;
 }
 
-ClipRef finish_chime() {
+std::vector<float> finish_samples() {
   const double bpm = 240;
   auto s = buffer(bpm, 6);
   render(s, {{0, 2, 72, 0.3f}, {1, 2, 76, 0.3f}, {2, 4, 84, 0.3f}}, bpm, Voice::Sine, true);
-  return make("finish chime", std::move(s));
+  return s;
 }
 
-ClipRef click() {
+std::vector<float> click_samples() {
   std::vector<float> s(static_cast<std::size_t>(0.03 * kRate));
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double t = static_cast<double>(i) / kRate;
     s[i] = static_cast<float>(std::sin(kTwoPi * 1800 * t) * std::exp(-t * 200) * 0.6);
   }
-  return make("click", std::move(s));
+  return s;
+}
+
+}  // namespace
+
+ClipRef loading_loop(Make when) { return piece("loading music", frames_of(80, 8), &loading_samples, when); }
+ClipRef finish_chime(Make when) { return piece("finish chime", frames_of(240, 6), &finish_samples, when); }
+ClipRef click(Make when) {
+  return piece("click", static_cast<std::size_t>(0.03 * kRate), &click_samples, when);
 }
 
 }  // namespace eng::music

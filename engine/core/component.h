@@ -13,6 +13,8 @@
 //                     trigger volume on this node (given that collider)
 //   on_collision_begin when a collision with this node's body begins
 //   on_destroy        just before the component is freed
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,9 +57,11 @@ class Component {
   virtual void on_enable() {}
   virtual void on_disable() {}
   virtual void on_start() {}
-  virtual void on_update() {}
-  virtual void on_physics_step() {}
-  virtual void on_late_update() {}
+  // The base versions of the three repeating handlers only note that this
+  // component has none, so the runtime stops calling it in that phase.
+  virtual void on_update() { lacks_handler_ |= kLacksUpdate; }
+  virtual void on_physics_step() { lacks_handler_ |= kLacksPhysicsStep; }
+  virtual void on_late_update() { lacks_handler_ |= kLacksLateUpdate; }
   virtual void on_trigger_stay(Collider& /*other*/) {}
   virtual void on_collision_begin(const Collision& /*collision*/) {}
   virtual void on_destroy() {}
@@ -74,6 +78,18 @@ class Component {
   bool started_ = false;  // on_start has run
   bool start_queued_ = false;
   bool enable_sent_ = false;  // on_enable delivered without a matching on_disable
+
+  // Runtime bookkeeping: creation order, place in the runtime's list of all
+  // components, the type indexes it belongs to and is in now, and the handler
+  // phases it is listed in (see Runtime).
+  static constexpr unsigned kLacksUpdate = 1, kLacksPhysicsStep = 2, kLacksLateUpdate = 4;
+  std::uint64_t serial_ = 0;
+  std::size_t slot_ = 0;
+  std::uint64_t type_mask_ = 0;
+  std::uint64_t indexed_ = 0;
+  unsigned lacks_handler_ = 0;  // kLacks* bits: the base handler ran, so it has none
+  unsigned listed_ = 0;         // phases it is listed in (bit per Runtime::Phase)
+  bool type_mask_known_ = false;
 };
 
 }  // namespace eng

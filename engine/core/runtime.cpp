@@ -131,7 +131,7 @@ void Runtime::unload_current() {
   start_queue_.clear();
   destroy_queue_.clear();
   scene_.reset();
-  std::erase(components_, nullptr);
+  compact_components();
 }
 
 void Runtime::swap_in(std::unique_ptr<Scene> next) {
@@ -173,8 +173,12 @@ void Runtime::flush_scene_change() {
 // ---------------------------------------------------------------- components
 
 void Runtime::component_attached(Component& c) {
+  c.serial_ = next_serial_++;
+  c.slot_ = components_.size();
   components_.push_back(&c);
+  c.type_mask_ = type_mask_of(c);
   if (c.node().active_in_hierarchy()) {
+    sync_indexes(c, true);
     c.created_ = true;
     c.on_create();
     if (c.enabled_ && c.node().active_in_hierarchy()) {
@@ -186,13 +190,30 @@ void Runtime::component_attached(Component& c) {
 
 void Runtime::component_detached(Component& c) {
   sequences_.cancel(&c);
-  auto it = std::find(components_.begin(), components_.end(), &c);
-  if (it != components_.end()) *it = nullptr;
-  std::erase(start_queue_, &c);
-  components_dirty_ = true;
+  if (c.slot_ < components_.size() && components_[c.slot_] == &c) {
+    components_[c.slot_] = nullptr;
+    ++detached_slots_;
+  }
+  sync_indexes(c, false);
+  sync_handlers(c, true);
+  if (c.start_queued_) std::erase(start_queue_, &c);
+}
+
+// Compacts the list of all components once at least half of it is holes, so
+// destroying a component costs O(1) amortised rather than a scan.
+void Runtime::compact_components() {
+  if (detached_slots_ == 0) return;
+  std::erase(components_, nullptr);
+  for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
+  detached_slots_ = 0;
+}
+
+void Runtime::sync_node(Node& n) {
+  for (std::size_t i = 0; i < n.components_.size(); ++i) sync_indexes(*n.components_[i], n.active_in_hierarchy_);
 }
 
 void Runtime::node_became_active(Node& n) {
+  sync_node(n);
   // Index loop: a handler may add components to this node.
   for (std::size_t i = 0; i < n.components_.size(); ++i) {
     Component& c = *n.components_[i];
@@ -209,6 +230,7 @@ void Runtime::node_became_active(Node& n) {
 }
 
 void Runtime::node_became_inactive(Node& n) {
+  sync_node(n);
   for (std::size_t i = 0; i < n.components_.size(); ++i) apply_disable(*n.components_[i]);
 }
 
@@ -216,12 +238,14 @@ void Runtime::apply_enable(Component& c) {
   if (c.enable_sent_) return;
   c.enable_sent_ = true;
   c.on_enable();
+  sync_handlers(c);
 }
 
 void Runtime::apply_disable(Component& c) {
   if (!c.enable_sent_) return;
   c.enable_sent_ = false;
   ++teardowns_;
+  sync_handlers(c);
   c.on_disable();
 }
 
@@ -243,17 +267,117 @@ void Runtime::run_start_phase() {
       if (c->started_) continue;
       if (!c->active_and_enabled()) continue;  // queued again when it is enabled
       c->started_ = true;
+      sync_handlers(*c);
       c->on_start();
     }
   }
 }
 
-std::vector<Component*> Runtime::snapshot() const {
-  std::vector<Component*> out;
-  out.reserve(components_.size());
-  for (Component* c : components_)
-    if (c && c->started_ && c->enable_sent_) out.push_back(c);
-  return out;
+// ---------------------------------------------------------------- bookkeeping
+
+// Sorted insert and removal by creation order; new components go at the end,
+// which is the common case.
+void Runtime::insert_ordered(std::vector<Component*>& v, Component* c) {
+  const auto by_serial = [](const Component* a, const Component* b) { return a->serial_ < b->serial_; };
+  if (v.empty() || v.back()->serial_ < c->serial_) {
+    v.push_back(c);
+    return;
+  }
+  v.insert(std::upper_bound(v.begin(), v.end(), c, by_serial), c);
+}
+
+void Runtime::remove_ordered(std::vector<Component*>& v, Component* c) {
+  const auto by_serial = [](const Component* a, const Component* b) { return a->serial_ < b->serial_; };
+  auto it = std::lower_bound(v.begin(), v.end(), c, by_serial);
+  if (it != v.end() && *it == c) v.erase(it);
+}
+
+unsigned Runtime::lack_bit(int phase) {
+  return phase == kPhysicsPhase ? Component::kLacksPhysicsStep
+         : phase == kUpdatePhase ? Component::kLacksUpdate
+                                 : Component::kLacksLateUpdate;
+}
+
+void Runtime::sync_handlers(Component& c, bool leaving) {
+  const bool live = !leaving && c.started_ && c.enable_sent_ && c.node_;
+  for (int p = 0; p < kPhaseCount; ++p) {
+    const unsigned bit = 1u << p;
+    const bool want = live && !(c.lacks_handler_ & lack_bit(p));
+    if (want == ((c.listed_ & bit) != 0)) continue;
+    if (want) {
+      insert_ordered(handlers_[p], &c);
+      c.listed_ |= bit;
+    } else {
+      remove_ordered(handlers_[p], &c);
+      c.listed_ &= ~bit;
+    }
+  }
+}
+
+// Calls one phase's handler on the components listed when the phase began;
+// one disabled meanwhile is skipped, one that turns out to have no such
+// handler leaves the list.
+void Runtime::run_phase(Phase p) {
+  phase_scratch_.assign(handlers_[p].begin(), handlers_[p].end());
+  for (std::size_t i = 0; i < phase_scratch_.size(); ++i) {
+    Component* c = phase_scratch_[i];
+    if (!c->enable_sent_ || !c->node_) continue;
+    switch (p) {
+      case kPhysicsPhase: c->on_physics_step(); break;
+      case kUpdatePhase: c->on_update(); break;
+      case kLatePhase: c->on_late_update(); break;
+      case kPhaseCount: break;
+    }
+    if (c->lacks_handler_ & lack_bit(p)) sync_handlers(*c);
+  }
+}
+
+const std::vector<Component*>* Runtime::type_index(std::type_index type, bool (*match)(const Component*)) const {
+  for (TypeIndex& ti : type_indexes_)
+    if (ti.type == type) return &ti.items;
+  if (type_indexes_.size() >= 64) return nullptr;
+  // A new index: one pass over every component, this once.
+  const std::uint64_t bit = std::uint64_t{1} << type_indexes_.size();
+  type_indexes_.push_back(TypeIndex{type, match, {}});
+  TypeIndex& ti = type_indexes_.back();
+  type_masks_.clear();
+  for (Component* c : components_) {
+    if (!c || !match(c)) continue;
+    c->type_mask_ |= bit;
+    if (c->node_ && c->node_->active_in_hierarchy()) {
+      ti.items.push_back(c);  // components_ is in creation order already
+      c->indexed_ |= bit;
+    }
+  }
+  return &ti.items;
+}
+
+std::uint64_t Runtime::type_mask_of(Component& c) const {
+  if (type_indexes_.empty()) return 0;
+  const std::type_index dyn(typeid(c));
+  auto it = type_masks_.find(dyn);
+  if (it != type_masks_.end()) return it->second;
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < type_indexes_.size(); ++i)
+    if (type_indexes_[i].match(&c)) mask |= std::uint64_t{1} << i;
+  type_masks_.emplace(dyn, mask);
+  return mask;
+}
+
+void Runtime::sync_indexes(Component& c, bool present) const {
+  std::uint64_t todo = present ? (c.type_mask_ & ~c.indexed_) : c.indexed_;
+  while (todo) {
+    const int i = __builtin_ctzll(todo);
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    todo &= ~bit;
+    if (present) {
+      insert_ordered(type_indexes_[static_cast<std::size_t>(i)].items, &c);
+      c.indexed_ |= bit;
+    } else {
+      remove_ordered(type_indexes_[static_cast<std::size_t>(i)].items, &c);
+      c.indexed_ &= ~bit;
+    }
+  }
 }
 
 // ---------------------------------------------------------------- the frame
@@ -298,8 +422,7 @@ void Runtime::frame(double real_dt) {
   while (accumulator_ + 1e-9 >= kFixedStep) {
     accumulator_ -= kFixedStep;
     in_physics_step_ = true;
-    for (Component* c : snapshot())
-      if (c->enable_sent_ && c->node_) c->on_physics_step();
+    run_phase(kPhysicsPhase);
     if (services_.physics) {
       services_.physics->step(static_cast<float>(kFixedStep));
       dispatch_physics_events(*services_.physics);
@@ -309,22 +432,17 @@ void Runtime::frame(double real_dt) {
   }
   if (accumulator_ < 0) accumulator_ = 0;
 
-  for (Component* c : snapshot())
-    if (c->enable_sent_) c->on_update();
+  run_phase(kUpdatePhase);
 
   sequences_.resume_due();
 
-  for (Component* c : snapshot())
-    if (c->enable_sent_) c->on_late_update();
+  run_phase(kLatePhase);
 
   audio().update(*this, real_dt);
 
   flush_scene_change();
   flush_destroy();
-  if (components_dirty_) {
-    std::erase(components_, nullptr);
-    components_dirty_ = false;
-  }
+  if (detached_slots_ * 2 > components_.size()) compact_components();
   input().end_frame();
   in_frame_ = false;
 }

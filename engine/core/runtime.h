@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -122,14 +123,33 @@ class Runtime {
   Node* find(std::string_view name) const;
   Node* find_with_tag(std::string_view tag) const;
   std::vector<Node*> find_all_with_tag(std::string_view tag) const;
+  // Every component of type T on an active node, in creation order. The first
+  // call for a type builds an index of it; from then on the index follows
+  // creation, activation and destruction, so the call costs the number of
+  // such components, not the number of all components.
   template <typename T>
   std::vector<T*> find_all() const {
     std::vector<T*> out;
-    for (Component* c : components_)
-      if (c && c->node().active_in_hierarchy())
-        if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+    const std::vector<Component*>* list = type_index(std::type_index(typeid(T)), &is_a<T>);
+    if (!list) {  // more indexed types than the masks hold: scan
+      for (Component* c : components_)
+        if (c && c->node().active_in_hierarchy())
+          if (auto* t = dynamic_cast<T*>(c)) out.push_back(t);
+      return out;
+    }
+    out.reserve(list->size());
+    for (Component* c : *list) {
+      if constexpr (std::is_base_of_v<Component, T>)
+        out.push_back(static_cast<T*>(c));
+      else
+        out.push_back(dynamic_cast<T*>(c));
+    }
     return out;
   }
+  // Components that are started and enabled with a handler of each phase now
+  // (for diagnostics and the frame-cost benchmark).
+  std::size_t listed_for_update() const { return handlers_[kUpdatePhase].size(); }
+  std::size_t component_count() const { return components_.size() - detached_slots_; }
 
   // --- named messages
   // Calls `operation` on every component of `target` that has it. Returns the
@@ -177,7 +197,6 @@ class Runtime {
   void swap_in(std::unique_ptr<Scene> next);
   void unload_current();
   int deliver(Node& n, std::string_view operation, const Arg& arg);
-  std::vector<Component*> snapshot() const;
   // Physics events (physics_dispatch.cpp): the last step's trigger stays and
   // collision begins delivered to the components, right after the step.
   void dispatch_physics_events(PhysicsWorld& world);
@@ -185,6 +204,32 @@ class Runtime {
   bool deliver_collision_begin(PhysicsWorld& world, const CollisionBeginEvent& e, int side,
                                const std::vector<ContactPointEvent>& contacts);
   bool being_destroyed(const Node& n) const;  // it or an ancestor waits in the destroy queue
+
+  // Handler lists: per phase, the started, enabled components that have that
+  // handler, in creation order. Kept on enable, disable, start and destroy; a
+  // component whose base (empty) handler runs once is dropped from that phase.
+  enum Phase { kPhysicsPhase = 0, kUpdatePhase = 1, kLatePhase = 2, kPhaseCount = 3 };
+  void sync_handlers(Component& c, bool leaving = false);
+  void run_phase(Phase p);
+  // Type indexes behind find_all: per indexed type, its components on active
+  // nodes in creation order.
+  template <typename T>
+  static bool is_a(const Component* c) {
+    return dynamic_cast<const T*>(c) != nullptr;
+  }
+  struct TypeIndex {
+    std::type_index type;
+    bool (*match)(const Component*);
+    std::vector<Component*> items;
+  };
+  const std::vector<Component*>* type_index(std::type_index type, bool (*match)(const Component*)) const;
+  std::uint64_t type_mask_of(Component& c) const;
+  void sync_indexes(Component& c, bool present) const;
+  void sync_node(Node& n);
+  void compact_components();
+  static void insert_ordered(std::vector<Component*>& v, Component* c);
+  static void remove_ordered(std::vector<Component*>& v, Component* c);
+  static unsigned lack_bit(int phase);
 
   Services services_;
   std::map<std::string, SceneBuilder, std::less<>> builders_;
@@ -201,7 +246,12 @@ class Runtime {
   std::function<void(const std::string&)> scene_changed_hook_;
 
   std::vector<Component*> components_;  // creation order; null once detached
-  bool components_dirty_ = false;
+  std::size_t detached_slots_ = 0;       // nulls in components_
+  std::uint64_t next_serial_ = 0;
+  std::vector<Component*> handlers_[kPhaseCount];
+  std::vector<Component*> phase_scratch_;
+  mutable std::vector<TypeIndex> type_indexes_;
+  mutable std::unordered_map<std::type_index, std::uint64_t> type_masks_;  // by dynamic type
   std::vector<Component*> start_queue_;
   std::vector<Node*> destroy_queue_;
   std::uint64_t nodes_freed_ = 0;  // grows whenever a node of this runtime is freed

@@ -129,6 +129,10 @@ struct BulletCore {
     world.getSolverInfo().m_numIterations = s.solver_iterations;
     // Keep the solver order fixed: no random reordering between runs.
     world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+    // Only moving objects get their bounds refreshed each step; static
+    // colliders (resting, as Bullet keeps its own static bodies) are
+    // refreshed when code moves them (sync_in).
+    world.setForceUpdateAllAabbs(false);
   }
 };
 
@@ -321,6 +325,7 @@ struct BulletWorld::Impl {
       r.object = std::make_unique<btCollisionObject>();
       r.object->setCollisionShape(r.shape.get());
       r.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      r.object->setActivationState(ISLAND_SLEEPING);
       r.object->setFriction(c.friction);
       r.object->setRestitution(c.restitution);
       r.object->setUserIndex(kStaticObject);

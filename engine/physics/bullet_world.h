@@ -37,7 +37,7 @@ struct BulletWorldSettings {
   int solver_iterations = 10;
 };
 
-class BulletWorld final : public PhysicsWorld {
+class BulletWorld : public PhysicsWorld {
  public:
   explicit BulletWorld(const BulletWorldSettings& settings = {});
   ~BulletWorld() override;

@@ -351,7 +351,11 @@ void GameWindow::render() {
   im.ui->draw(cmds, w, h);
   im.stats.draw_calls = im.scene->stats().draw_calls;
   im.stats.triangles = im.scene->stats().triangles;
+  im.stats.state_changes = im.scene->stats().state_changes;
+  im.stats.culled = im.scene->stats().culled;
 }
+
+void GameWindow::set_quality(const RenderQuality& q) { impl_->scene->set_quality(q); }
 
 void GameWindow::present(bool pace) {
   using clock = std::chrono::steady_clock;

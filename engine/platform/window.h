@@ -13,6 +13,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/render/gl_renderer.h"
 
 namespace eng {
 
@@ -60,9 +61,12 @@ class GameWindow {
 
   struct FrameStats {
     double last_frame_ms = 0;
-    int draw_calls = 0, triangles = 0;
+    int draw_calls = 0, triangles = 0, state_changes = 0, culled = 0;
   };
   FrameStats stats() const;
+
+  // Graphics quality of the scene drawing (shadows, resolution, lights, fog).
+  void set_quality(const RenderQuality& q);
 
  private:
   GameWindow();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -76,6 +78,79 @@ std::vector<const Light*> nearest_point_lights(const Runtime& rt, const vec3& at
   return out;
 }
 
+RenderQuality render_quality(QualityLevel level) {
+  RenderQuality q;
+  switch (level) {
+    case QualityLevel::Low:
+      q.shadows = false;
+      q.shadow_size = 0;
+      q.resolution_scale = 0.5f;
+      q.max_lights = 2;
+      q.fog = false;
+      break;
+    case QualityLevel::Medium:
+      q.shadow_size = 1024;
+      q.shadow_taps = 1;
+      q.shadow_distance = 40.0f;
+      q.resolution_scale = 0.75f;
+      q.max_lights = 4;
+      break;
+    case QualityLevel::High:
+      break;
+  }
+  return q;
+}
+
+std::optional<QualityLevel> quality_level(std::string_view name) {
+  if (name == "low") return QualityLevel::Low;
+  if (name == "medium") return QualityLevel::Medium;
+  if (name == "high") return QualityLevel::High;
+  return std::nullopt;
+}
+
+const char* quality_name(QualityLevel level) {
+  switch (level) {
+    case QualityLevel::Low: return "low";
+    case QualityLevel::Medium: return "medium";
+    case QualityLevel::High: return "high";
+  }
+  return "high";
+}
+
+Bounds world_bounds(const Mesh& mesh, const mat4& model) {
+  // A mesh whose bounds were never computed is never culled.
+  if (mesh.bounds_min == mesh.bounds_max && !mesh.positions.empty()) return {vec3(-1e30f), vec3(1e30f)};
+  // The box's centre moved, its half-size through the absolute matrix.
+  const vec3 c = (mesh.bounds_min + mesh.bounds_max) * 0.5f;
+  const vec3 e = (mesh.bounds_max - mesh.bounds_min) * 0.5f;
+  const vec3 wc = vec3(model * vec4(c, 1.0f));
+  const mat3 a(model);
+  vec3 we(0);
+  for (int i = 0; i < 3; ++i) we += glm::abs(a[i]) * e[i];
+  return {wc - we, wc + we};
+}
+
+Frustum::Frustum(const mat4& m) {
+  // Rows of the matrix combined (Gribb and Hartmann): left, right, bottom, top, near, far.
+  const vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
+      r2(m[0][2], m[1][2], m[2][2], m[3][2]), r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+  planes[0] = r3 + r0;
+  planes[1] = r3 - r0;
+  planes[2] = r3 + r1;
+  planes[3] = r3 - r1;
+  planes[4] = r3 + r2;
+  planes[5] = r3 - r2;
+}
+
+bool Frustum::intersects(const Bounds& b) const {
+  for (const vec4& p : planes) {
+    // The box corner furthest along the plane's normal.
+    const vec3 v(p.x >= 0 ? b.max.x : b.min.x, p.y >= 0 ? b.max.y : b.min.y, p.z >= 0 ? b.max.z : b.min.z);
+    if (glm::dot(vec3(p), v) + p.w < 0) return false;
+  }
+  return true;
+}
+
 // ---- GL -------------------------------------------------------------------
 
 namespace {
@@ -93,22 +168,30 @@ void main() {
   gl_Position = u_viewproj * w;
 })";
 
-const char* kMainFs = R"(#version 330 core
+// The scene's fragment shader is compiled per variant: with or without the
+// shadow lookup and fog. Software GL runs both sides of a branch, so what a
+// preset leaves out has to be left out of the shader. Point lights are a
+// loop over the lights that reach the object drawn (usually none or one),
+// set per draw.
+const char* kMainFsBody = R"(
 in vec3 v_wpos; in vec3 v_nrm; in vec2 v_uv; in vec4 v_lpos;
 out vec4 o;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow;
 uniform vec4 u_color;
-uniform int u_unlit, u_shadows, u_nlights;
+uniform int u_unlit;
 uniform vec3 u_sun_dir, u_sun, u_ambient, u_eye, u_fog;
 uniform vec2 u_fog_range;
 uniform float u_texel;
+uniform int u_nlights;
 uniform vec4 u_lpos[8];
 uniform vec3 u_lcol[8];
+#if SHADOWS
 float shadow(vec3 n) {
   vec3 p = v_lpos.xyz / v_lpos.w * 0.5 + 0.5;
   if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
   float bias = max(0.002 * (1.0 - dot(n, -u_sun_dir)), 0.0006);
+#if SHADOW_TAPS == 4
   // Four taps half a texel apart; each is already a filtered 2x2 comparison.
   float s = 0.0;
   s += texture(u_shadow, vec3(p.xy + vec2(-0.5, -0.5) * u_texel, p.z - bias));
@@ -116,7 +199,11 @@ float shadow(vec3 n) {
   s += texture(u_shadow, vec3(p.xy + vec2(-0.5, 0.5) * u_texel, p.z - bias));
   s += texture(u_shadow, vec3(p.xy + vec2(0.5, 0.5) * u_texel, p.z - bias));
   return s * 0.25;
+#else
+  return texture(u_shadow, vec3(p.xy, p.z - bias));  // one filtered 2x2 comparison
+#endif
 }
+#endif
 void main() {
   vec4 base = texture(u_tex, v_uv) * u_color;
   vec3 c = base.rgb;
@@ -124,7 +211,11 @@ void main() {
     vec3 n = normalize(v_nrm);
     if (!gl_FrontFacing) n = -n;
     float ndl = max(dot(n, -u_sun_dir), 0.0);
-    float sh = (u_shadows == 1 && ndl > 0.0) ? shadow(n) : 1.0;
+#if SHADOWS
+    float sh = ndl > 0.0 ? shadow(n) : 1.0;
+#else
+    float sh = 1.0;
+#endif
     // Ambient a little stronger from the sky than from the ground.
     // A soft fill from the viewer keeps faces turned away from the sun (the
     // back of the followed vehicle) from going muddy.
@@ -138,8 +229,12 @@ void main() {
     }
     c *= light;
   }
+#if FOG
   float f = clamp((length(v_wpos - u_eye) - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-3), 0.0, 1.0);
   o = vec4(mix(c, u_fog, f), base.a);
+#else
+  o = vec4(c, base.a);
+#endif
 })";
 
 const char* kDepthVs = R"(#version 330 core
@@ -153,7 +248,7 @@ const char* kSkyVs = R"(#version 330 core
 out vec2 v_ndc;
 void main() {
   vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2) * 2.0 - 1.0;
-  v_ndc = p; gl_Position = vec4(p, 0.9999, 1.0);
+  v_ndc = p; gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: only where nothing was drawn
 })";
 const char* kSkyFs = R"(#version 330 core
 in vec2 v_ndc; out vec4 o;
@@ -224,26 +319,156 @@ struct Program {
   }
 };
 
+constexpr float kBatchCell = 48.0f;  // metres: static batches are cut into cells of this size for culling
+
 struct DrawItem {
   const GpuMesh* mesh;
   mat4 model;
   std::vector<const Material*> materials;
   bool shadows;
   float depth;  // distance from the eye, for sorting transparent draws
+  Bounds bounds;
 };
 
 }  // namespace
 
 struct GlRenderer::Impl {
-  Program main, depth, sky;
+  Program depth, sky;
+  struct MainLocs {
+    GLint model, nmat, color, unlit, nlights, lpos, lcol;
+  };
+  struct Variant {
+    Program program;
+    MainLocs ml{};
+  };
+  std::map<int, Variant> variants;  // by shadow taps * 4 + shadows * 2 + fog
+
+  Variant& variant(bool shadows, bool fog, int taps) {
+    taps = taps >= 4 ? 4 : 1;
+    const int key = taps * 4 + (shadows ? 2 : 0) + (fog ? 1 : 0);
+    auto it = variants.find(key);
+    if (it != variants.end()) return it->second;
+    Variant v;
+    const std::string src = std::string("#version 330 core\n#define SHADOWS ") + (shadows ? "1" : "0") +
+                            "\n#define FOG " + (fog ? "1" : "0") + "\n#define SHADOW_TAPS " + std::to_string(taps) +
+                            "\n" + kMainFsBody;
+    v.program.id = gl_program(kMainVs, src.c_str(), "scene");
+    v.ml = {v.program.loc("u_model"),   v.program.loc("u_nmat"), v.program.loc("u_color"), v.program.loc("u_unlit"),
+            v.program.loc("u_nlights"), v.program.loc("u_lpos"), v.program.loc("u_lcol")};
+    return variants.emplace(key, std::move(v)).first->second;
+  }
   GLuint empty_vao = 0, white = 0, shadow_fbo = 0, shadow_tex = 0;
   std::unordered_map<const Mesh*, GpuMesh> meshes;
   std::unordered_map<const Texture*, GpuTexture> textures;
   MeshRef quad;
   std::uint64_t frames = 0;
+  int shadow_size = 0;
+  // The scene's own target when it is drawn below the window's resolution.
+  GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0;
+  int scaled_w = 0, scaled_h = 0;
+
+  void resize_shadow(int size) {
+    if (size == shadow_size) return;
+    shadow_size = size;
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+  }
+
+  void scaled_target(int w, int h) {
+    if (scaled_fbo && w == scaled_w && h == scaled_h) return;
+    if (!scaled_fbo) {
+      glGenFramebuffers(1, &scaled_fbo);
+      glGenRenderbuffers(1, &scaled_color);
+      glGenRenderbuffers(1, &scaled_depth);
+    }
+    scaled_w = w;
+    scaled_h = h;
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log("render: scaled target unavailable");
+  }
+
+  // Static batches: the marked mesh renderers merged by area, material and
+  // shadow casting, in world space. Rebuilt when the set (or a pose, mesh or
+  // material of a member) changes, which the signature tells.
+  struct Batch {
+    MeshRef mesh;
+    const Material* material = nullptr;
+    bool shadows = true;
+    Bounds bounds;
+  };
+  std::vector<Batch> batches;
+  std::uint64_t batch_signature = 0;
+  std::size_t batch_members = 0;
+
+  void rebuild_batches(const std::vector<const MeshRenderer*>& statics, const Material& fallback) {
+    struct Key {
+      long long cx, cz;
+      const Material* material;
+      bool shadows;
+      bool operator<(const Key& o) const {
+        return std::tie(cx, cz, material, shadows) < std::tie(o.cx, o.cz, o.material, o.shadows);
+      }
+    };
+    std::map<Key, std::shared_ptr<Mesh>> merged;
+    for (const MeshRenderer* r : statics) {
+      const Mesh& m = *r->mesh;
+      const mat4 model = r->node().world_matrix();
+      const mat3 nmat = glm::transpose(glm::inverse(mat3(model)));
+      const Bounds wb = world_bounds(m, model);
+      const vec3 c = (wb.min + wb.max) * 0.5f;
+      const long long cx = static_cast<long long>(std::floor(c.x / kBatchCell));
+      const long long cz = static_cast<long long>(std::floor(c.z / kBatchCell));
+      std::vector<Mesh::Range> ranges = m.submeshes;
+      if (ranges.empty()) ranges.push_back({0, static_cast<std::uint32_t>(m.indices.size())});
+      const auto nv = static_cast<std::uint32_t>(m.positions.size());
+      for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto& mats = r->materials();
+        const Material* mat = mats.empty() ? &fallback : mats[std::min(i, mats.size() - 1)].get();
+        if (!mat) mat = &fallback;
+        auto& out = merged[Key{cx, cz, mat, r->cast_shadows}];
+        if (!out) out = std::make_shared<Mesh>();
+        // The submesh's vertices, once each, in world space.
+        std::unordered_map<std::uint32_t, std::uint32_t> remap;
+        const std::uint32_t end = std::min<std::uint32_t>(ranges[i].first + ranges[i].count,
+                                                          static_cast<std::uint32_t>(m.indices.size()));
+        for (std::uint32_t k = ranges[i].first; k < end; ++k) {
+          const std::uint32_t src = m.indices[k];
+          if (src >= nv) {
+            out->indices.push_back(0);
+            continue;
+          }
+          auto [it, fresh] = remap.try_emplace(src, static_cast<std::uint32_t>(out->positions.size()));
+          if (fresh) {
+            out->positions.push_back(vec3(model * vec4(m.positions[src], 1.0f)));
+            const vec3 n = src < m.normals.size() ? m.normals[src] : vec3(0, 1, 0);
+            out->normals.push_back(nmat * n);
+            out->uvs.push_back(src < m.uvs.size() ? m.uvs[src] : vec2(0));
+          }
+          out->indices.push_back(it->second);
+        }
+      }
+    }
+    batches.clear();
+    for (auto& [key, mesh] : merged) {
+      mesh->name = "static batch";
+      mesh->compute_bounds();
+      Batch b;
+      b.material = key.material;
+      b.shadows = key.shadows;
+      b.bounds = {mesh->bounds_min, mesh->bounds_max};
+      b.mesh = mesh;
+      batches.push_back(std::move(b));
+    }
+  }
+
 
   Impl() {
-    main.id = gl_program(kMainVs, kMainFs, "scene");
     depth.id = gl_program(kDepthVs, kDepthFs, "shadow");
     sky.id = gl_program(kSkyVs, kSkyFs, "sky");
     glGenVertexArrays(1, &empty_vao);
@@ -256,7 +481,8 @@ struct GlRenderer::Impl {
 
     glGenTextures(1, &shadow_tex);
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+    shadow_size = kShadowSize;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
                  nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -289,8 +515,13 @@ struct GlRenderer::Impl {
     glDeleteTextures(1, &white);
     glDeleteTextures(1, &shadow_tex);
     glDeleteFramebuffers(1, &shadow_fbo);
+    if (scaled_fbo) {
+      glDeleteFramebuffers(1, &scaled_fbo);
+      glDeleteRenderbuffers(1, &scaled_color);
+      glDeleteRenderbuffers(1, &scaled_depth);
+    }
     glDeleteVertexArrays(1, &empty_vao);
-    glDeleteProgram(main.id);
+    for (auto& [k, v] : variants) glDeleteProgram(v.program.id);
     glDeleteProgram(depth.id);
     glDeleteProgram(sky.id);
   }
@@ -353,6 +584,7 @@ struct GlRenderer::Impl {
   }
 
   GLuint texture(const TextureRef& ref) {
+    if (ref) ref->pixels();  // a texture made on first use is made now
     if (!ref || ref->width <= 0 || ref->height <= 0 ||
         ref->rgba.size() < static_cast<std::size_t>(ref->width) * static_cast<std::size_t>(ref->height) * 4)
       return white;
@@ -398,17 +630,38 @@ struct GlRenderer::Impl {
   }
 };
 
+namespace {
+
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h;
+}
+
+std::uint64_t chain_version(const Node& n) {
+  std::uint64_t v = 0;
+  for (const Node* p = &n; p; p = p->parent()) v = mix(v, p->transform_version());
+  return v;
+}
+
+}  // namespace
+
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
-void GlRenderer::draw(const Runtime& rt, int width, int height) {
+void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   Impl& im = *impl_;
+  const RenderQuality& q = quality_;
   stats_ = {};
   if (++im.frames % 120 == 0) im.purge();
-  width = std::max(1, width);
-  height = std::max(1, height);
+  full_width = std::max(1, full_width);
+  full_height = std::max(1, full_height);
+  const float scale = std::clamp(q.resolution_scale, 0.1f, 1.0f);
+  const bool scaled = scale < 0.999f;
+  const int width = scaled ? std::max(1, static_cast<int>(static_cast<float>(full_width) * scale)) : full_width;
+  const int height = scaled ? std::max(1, static_cast<int>(static_cast<float>(full_height) * scale)) : full_height;
   const FrameView fv = frame_view(rt, static_cast<float>(width) / static_cast<float>(height));
   const mat4 viewproj = fv.proj * fv.view;
+  const Frustum view_frustum(viewproj);
 
   // Scene look: the environment, else a directional light as the sun, else defaults.
   Environment env_default;
@@ -420,32 +673,70 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
     }
   vec3 sun_dir = glm::normalize(env->sun_direction);
   vec3 sun = vec3(env->sun_color) * env->sun_intensity;
-  bool shadows_on = true;
+  bool shadows_on = q.shadows && q.shadow_size > 0;
   if (env == &env_default)
     for (const Light* l : rt.find_all<Light>())
       if (l->enabled() && l->kind == Light::Kind::Directional) {
         sun_dir = glm::normalize(l->node().rotation() * vec3(0, 0, 1));
         sun = vec3(l->color) * l->intensity;
-        shadows_on = l->shadows;
+        shadows_on = shadows_on && l->shadows;
         break;
       }
 
-  // Collect the draws.
-  std::vector<DrawItem> opaque, transparent;
+  // Collect the draws: every shadow caster, and what the camera sees.
+  std::vector<DrawItem> opaque, transparent, casters;
   Material fallback;
   fallback.color = vec4(0.8f, 0.8f, 0.8f, 1);
+  std::vector<const MeshRenderer*> statics;
+  std::uint64_t signature = 0;
   for (const MeshRenderer* r : rt.find_all<MeshRenderer>()) {
     if (!r->enabled() || !r->visible) continue;
+    if (r->static_batch && r->mesh && !r->mesh->indices.empty()) {
+      bool any_transparent = false;
+      for (const auto& m : r->materials()) any_transparent |= m && m->transparent;
+      if (!any_transparent) {
+        statics.push_back(r);
+        signature = mix(signature, reinterpret_cast<std::uintptr_t>(r));
+        signature = mix(signature, reinterpret_cast<std::uintptr_t>(r->mesh.get()));
+        for (const auto& m : r->materials()) signature = mix(signature, reinterpret_cast<std::uintptr_t>(m.get()));
+        signature = mix(signature, chain_version(r->node()) * 2 + (r->cast_shadows ? 1 : 0));
+        continue;
+      }
+    }
     const GpuMesh* gm = im.mesh(r->mesh);
     if (!gm) continue;
-    DrawItem d{gm, r->node().world_matrix(), {}, r->cast_shadows, glm::length(r->node().position() - fv.eye)};
+    const mat4 model = r->node().world_matrix();
+    const Bounds wb = world_bounds(*r->mesh, model);
+    const bool seen = view_frustum.intersects(wb);
+    const bool casts = shadows_on && r->cast_shadows;
+    if (!seen) ++stats_.culled;
+    if (!seen && !casts) continue;
+    DrawItem d{gm, model, {}, r->cast_shadows, glm::length(vec3(model[3]) - fv.eye), wb};
     bool any_transparent = false;
     for (const auto& m : r->materials()) {
       d.materials.push_back(m ? m.get() : &fallback);
       any_transparent |= m && m->transparent;
     }
     if (d.materials.empty()) d.materials.push_back(&fallback);
-    (any_transparent ? transparent : opaque).push_back(std::move(d));
+    if (casts && !any_transparent) casters.push_back(d);
+    if (seen) (any_transparent ? transparent : opaque).push_back(std::move(d));
+  }
+  if (signature != im.batch_signature || statics.size() != im.batch_members) {
+    im.batch_signature = signature;
+    im.batch_members = statics.size();
+    im.rebuild_batches(statics, fallback);
+  }
+  for (const auto& b : im.batches) {
+    const GpuMesh* gm = im.mesh(b.mesh);
+    if (!gm) continue;
+    const bool seen = view_frustum.intersects(b.bounds);
+    const bool casts = shadows_on && b.shadows;
+    if (!seen) ++stats_.culled;
+    if (!seen && !casts) continue;
+    const vec3 centre = (b.bounds.min + b.bounds.max) * 0.5f;
+    DrawItem d{gm, mat4(1.0f), {b.material ? b.material : &fallback}, b.shadows, glm::length(centre - fv.eye), b.bounds};
+    if (casts) casters.push_back(d);
+    if (seen) opaque.push_back(std::move(d));
   }
   const GpuMesh* quad = im.mesh(im.quad);
   const mat4 cam_rot = fv.camera ? glm::mat4_cast(fv.camera->node().rotation()) : glm::inverse(mat4(mat3(fv.view)));
@@ -457,7 +748,9 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
       model = glm::translate(mat4(1), n.position()) * cam_rot * glm::scale(mat4(1), vec3(s->size, 1) * n.lossy_scale());
     else
       model = n.world_matrix() * glm::scale(mat4(1), vec3(s->size, 1));
-    DrawItem d{quad, model, {}, false, glm::length(n.position() - fv.eye)};
+    const float reach = glm::length(vec3(s->size, 0) * n.lossy_scale());
+    DrawItem d{quad, model, {}, false, glm::length(n.position() - fv.eye),
+               Bounds{n.position() - vec3(reach), n.position() + vec3(reach)}};
     for (const auto& m : s->materials()) d.materials.push_back(m ? m.get() : &fallback);
     if (d.materials.empty()) d.materials.push_back(&fallback);
     transparent.push_back(std::move(d));  // sprites blend (cut-outs, glows)
@@ -467,42 +760,93 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
   std::stable_sort(transparent.begin(), transparent.end(),
                    [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
 
-  // Shadow map fitted around what the camera sees near it.
-  const float radius = 40.0f;
-  const vec3 fwd = glm::normalize(vec3(glm::inverse(fv.view) * vec4(0, 0, -1, 0)));
-  vec3 centre = fv.eye + fwd * (radius * 0.75f);
-  const vec3 up = std::fabs(sun_dir.y) > 0.95f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-  mat4 light_view = glm::lookAt(centre - sun_dir * 150.0f, centre, up);
-  // Snap the centre to shadow texels so the edges do not crawl as the camera moves.
-  {
-    const float texel = 2 * radius / kShadowSize;
-    vec4 c = light_view * vec4(centre, 1);
-    const vec2 snapped = glm::floor(vec2(c) / texel) * texel;
-    light_view = glm::translate(mat4(1), vec3(snapped.x - c.x, snapped.y - c.y, 0)) * light_view;
-  }
-  const mat4 light_proj = glm::ortho(-radius, radius, -radius, radius, 1.0f, 320.0f);
-  const mat4 light = light_proj * light_view;
+  // The shadow map covers the part of the view that receives shadows: the
+  // slice of the view frustum up to the shadow distance, boxed in the sun's
+  // space, its size rounded to whole metres and its centre snapped to whole
+  // texels so the edges do not crawl as the camera moves. Its depth range
+  // reaches back to the casters in that box.
   shadows_on = shadows_on && !opaque.empty();
+  mat4 light(1.0f);
+  int shadow_size = 0;
+  if (shadows_on) {
+    shadow_size = std::min(q.shadow_size, kShadowSize);
+    im.resize_shadow(shadow_size);
+    const vec3 up = std::fabs(sun_dir.y) > 0.95f ? vec3(0, 0, 1) : vec3(0, 1, 0);
+    const mat4 sun_view = glm::lookAt(vec3(0), sun_dir, up);
+    const float dist = std::min(q.shadow_distance, fv.far_clip);
+    const mat4 inv = glm::inverse(fv.proj * fv.view);
+    // Depth of the shadow distance in clip space along the view axis.
+    const vec4 at_dist = fv.proj * vec4(0, 0, -dist, 1);
+    const float zd = std::clamp(at_dist.z / at_dist.w, -1.0f, 1.0f);
+    vec3 lo(1e30f), hi(-1e30f);
+    for (int i = 0; i < 8; ++i) {
+      const vec4 ndc((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? zd : -1.0f, 1.0f);
+      vec4 w = inv * ndc;
+      w /= w.w;
+      const vec3 ls = vec3(sun_view * w);
+      lo = glm::min(lo, ls);
+      hi = glm::max(hi, ls);
+    }
+    const float side = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) + 1.0f);
+    const float texel = side / static_cast<float>(shadow_size);
+    vec2 centre = (vec2(lo) + vec2(hi)) * 0.5f;
+    centre = glm::floor(centre / texel) * texel;
+    const vec2 bmin = centre - side * 0.5f, bmax = centre + side * 0.5f;
+    float zmin = lo.z, zmax = hi.z;
+    for (const DrawItem& d : casters) {
+      const Bounds& b = d.bounds;
+      if (b.max.x - b.min.x > 1e20f) continue;  // unknown extent: no depth range to take from it
+      vec3 cmin(1e30f), cmax(-1e30f);
+      for (int i = 0; i < 8; ++i) {
+        const vec3 c((i & 1) ? b.max.x : b.min.x, (i & 2) ? b.max.y : b.min.y, (i & 4) ? b.max.z : b.min.z);
+        const vec3 ls = vec3(sun_view * vec4(c, 1));
+        cmin = glm::min(cmin, ls);
+        cmax = glm::max(cmax, ls);
+      }
+      if (cmax.x < bmin.x || cmin.x > bmax.x || cmax.y < bmin.y || cmin.y > bmax.y) continue;
+      zmin = std::min(zmin, cmin.z);
+      zmax = std::max(zmax, cmax.z);
+    }
+    // The light looks down -Z of sun_view: near and far planes from the depth range.
+    const mat4 proj = glm::ortho(bmin.x, bmax.x, bmin.y, bmax.y, -zmax - 1.0f, -zmin + 1.0f);
+    light = proj * sun_view;
+  }
+
   GLint prev_fbo = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &prev_fbo);
   if (shadows_on) {
+    const Frustum light_frustum(light);
     glBindFramebuffer(GL_FRAMEBUFFER, im.shadow_fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadow_size, shadow_size);
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
     glUseProgram(im.depth.id);
-    for (const DrawItem& d : opaque) {
-      if (!d.shadows) continue;
+    ++stats_.state_changes;
+    const GLint mvp_loc = im.depth.loc("u_mvp");
+    const GpuMesh* bound = nullptr;
+    for (const DrawItem& d : casters) {
+      if (!light_frustum.intersects(d.bounds)) continue;
       const mat4 mvp = light * d.model;
-      glUniformMatrix4fv(im.depth.loc("u_mvp"), 1, GL_FALSE, glm::value_ptr(mvp));
-      glBindVertexArray(d.mesh->vao);
+      glUniformMatrix4fv(mvp_loc, 1, GL_FALSE, glm::value_ptr(mvp));
+      if (bound != d.mesh) {
+        glBindVertexArray(d.mesh->vao);
+        bound = d.mesh;
+        ++stats_.state_changes;
+      }
       glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.mesh->triangles * 3), GL_UNSIGNED_INT, nullptr);
       ++stats_.draw_calls;
+      ++stats_.shadow_draw_calls;
+      stats_.triangles += static_cast<int>(d.mesh->triangles);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (scaled) {
+    im.scaled_target(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, im.scaled_fbo);
+  } else {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prev_fbo));
   }
 
@@ -512,28 +856,24 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  if (fv.sky) {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glUseProgram(im.sky.id);
-    const mat4 inv = glm::inverse(viewproj);
-    glUniformMatrix4fv(im.sky.loc("u_inv"), 1, GL_FALSE, glm::value_ptr(inv));
-    glUniform3fv(im.sky.loc("u_eye"), 1, glm::value_ptr(fv.eye));
-    glUniform3fv(im.sky.loc("u_top"), 1, glm::value_ptr(vec3(env->sky_top)));
-    glUniform3fv(im.sky.loc("u_hor"), 1, glm::value_ptr(vec3(env->sky_horizon)));
-    glUniform3fv(im.sky.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
-    glUniform3fv(im.sky.loc("u_sun"), 1, glm::value_ptr(sun));
-    glBindVertexArray(im.empty_vao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    glDepthMask(GL_TRUE);
-  }
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_CULL_FACE);  // thin props and planes are seen from both sides
   glFrontFace(GL_CW);       // the mirrored view (see frame_view)
-  Program& p = im.main;
+  // The nearest lights whose reach touches the view (one wholly outside it
+  // lights no visible fragment), and the shader variant that holds them.
+  std::vector<const Light*> lights;
+  for (const Light* l : nearest_point_lights(rt, fv.eye, rt.find_all<Light>().size())) {
+    if (lights.size() >= std::min(q.max_lights, kMaxPointLights)) break;
+    const vec3 c = l->node().position();
+    const float r = std::max(0.01f, l->range);
+    if (view_frustum.intersects(Bounds{c - vec3(r), c + vec3(r)})) lights.push_back(l);
+  }
+  Impl::Variant& var = im.variant(shadows_on, q.fog, q.shadow_taps);
+  Program& p = var.program;
+  const Impl::MainLocs& ml = var.ml;
   glUseProgram(p.id);
+  ++stats_.state_changes;
   glUniformMatrix4fv(p.loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(viewproj));
   glUniformMatrix4fv(p.loc("u_light"), 1, GL_FALSE, glm::value_ptr(light));
   glUniform3fv(p.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
@@ -543,39 +883,76 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
   const vec3 fog = fv.sky ? vec3(env->fog_color) : vec3(fv.clear);
   glUniform3fv(p.loc("u_fog"), 1, glm::value_ptr(fog));
   glUniform2f(p.loc("u_fog_range"), env->fog_start, env->fog_end);
-  glUniform1i(p.loc("u_shadows"), shadows_on ? 1 : 0);
-  glUniform1f(p.loc("u_texel"), 1.0f / kShadowSize);
+  glUniform1f(p.loc("u_texel"), 1.0f / static_cast<float>(std::max(1, shadow_size)));
   glUniform1i(p.loc("u_tex"), 0);
   glUniform1i(p.loc("u_shadow"), 1);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, im.shadow_tex);
   glActiveTexture(GL_TEXTURE0);
-  {
-    const auto lights = nearest_point_lights(rt, fv.eye, kMaxPointLights);
-    vec4 lpos[kMaxPointLights];
-    vec3 lcol[kMaxPointLights];
-    for (std::size_t i = 0; i < lights.size(); ++i) {
-      lpos[i] = vec4(lights[i]->node().position(), std::max(0.01f, lights[i]->range));
-      lcol[i] = vec3(lights[i]->color) * lights[i]->intensity;
-    }
-    glUniform1i(p.loc("u_nlights"), static_cast<GLint>(lights.size()));
-    if (!lights.empty()) {
-      glUniform4fv(p.loc("u_lpos"), static_cast<GLsizei>(lights.size()), glm::value_ptr(lpos[0]));
-      glUniform3fv(p.loc("u_lcol"), static_cast<GLsizei>(lights.size()), glm::value_ptr(lcol[0]));
-    }
-  }
+  // Per draw: the frame's lights whose reach touches the object's box.
+  struct LightSlot {
+    vec4 pos;
+    vec3 col;
+  };
+  std::vector<LightSlot> light_slots;
+  for (const Light* l : lights)
+    light_slots.push_back({vec4(l->node().position(), std::max(0.01f, l->range)), vec3(l->color) * l->intensity});
+  glUniform1i(ml.nlights, 0);
+  std::uint32_t bound_lights = 0;
 
+  // Binds only what changes from one draw to the next.
+  const GpuMesh* bound_mesh = nullptr;
+  const Material* bound_material = nullptr;
+  GLuint bound_texture = ~0u;
   auto draw_items = [&](const std::vector<DrawItem>& items) {
     for (const DrawItem& d : items) {
-      glUniformMatrix4fv(p.loc("u_model"), 1, GL_FALSE, glm::value_ptr(d.model));
+      glUniformMatrix4fv(ml.model, 1, GL_FALSE, glm::value_ptr(d.model));
       const mat3 nmat = glm::transpose(glm::inverse(mat3(d.model)));
-      glUniformMatrix3fv(p.loc("u_nmat"), 1, GL_FALSE, glm::value_ptr(nmat));
-      glBindVertexArray(d.mesh->vao);
+      glUniformMatrix3fv(ml.nmat, 1, GL_FALSE, glm::value_ptr(nmat));
+      if (bound_mesh != d.mesh) {
+        glBindVertexArray(d.mesh->vao);
+        bound_mesh = d.mesh;
+        ++stats_.state_changes;
+      }
+      std::uint32_t reach = 0;  // bit i: light i reaches this object
+      for (std::size_t i = 0; i < light_slots.size(); ++i) {
+        const vec3 c(light_slots[i].pos);
+        const float r = light_slots[i].pos.w;
+        const vec3 nearest = glm::clamp(c, d.bounds.min, d.bounds.max);
+        if (d.bounds.max.x < d.bounds.min.x || glm::dot(nearest - c, nearest - c) <= r * r) reach |= 1u << i;
+      }
+      if (reach != bound_lights) {
+        vec4 lpos[kMaxPointLights];
+        vec3 lcol[kMaxPointLights];
+        int n = 0;
+        for (std::size_t i = 0; i < light_slots.size(); ++i)
+          if (reach & (1u << i)) {
+            lpos[n] = light_slots[i].pos;
+            lcol[n] = light_slots[i].col;
+            ++n;
+          }
+        glUniform1i(ml.nlights, n);
+        if (n > 0) {
+          glUniform4fv(ml.lpos, n, glm::value_ptr(lpos[0]));
+          glUniform3fv(ml.lcol, n, glm::value_ptr(lcol[0]));
+        }
+        bound_lights = reach;
+        ++stats_.state_changes;
+      }
       for (std::size_t i = 0; i < d.mesh->ranges.size(); ++i) {
         const Material* m = d.materials[std::min(i, d.materials.size() - 1)];
-        glUniform4fv(p.loc("u_color"), 1, glm::value_ptr(m->color));
-        glUniform1i(p.loc("u_unlit"), m->unlit ? 1 : 0);
-        glBindTexture(GL_TEXTURE_2D, im.texture(m->main_texture));
+        if (m != bound_material) {
+          glUniform4fv(ml.color, 1, glm::value_ptr(m->color));
+          glUniform1i(ml.unlit, m->unlit ? 1 : 0);
+          bound_material = m;
+          ++stats_.state_changes;
+          const GLuint tex = im.texture(m->main_texture);
+          if (tex != bound_texture) {
+            glBindTexture(GL_TEXTURE_2D, tex);
+            bound_texture = tex;
+            ++stats_.state_changes;
+          }
+        }
         const auto& r = d.mesh->ranges[i];
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(r.first) * sizeof(std::uint32_t)));
@@ -585,6 +962,31 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
     }
   };
   draw_items(opaque);
+  // The sky after the opaque scene, on the far plane, so its gradient is
+  // shaded only where no geometry covers it.
+  if (fv.sky) {
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glUseProgram(im.sky.id);
+    ++stats_.state_changes;
+    const mat4 inv = glm::inverse(viewproj);
+    glUniformMatrix4fv(im.sky.loc("u_inv"), 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(im.sky.loc("u_eye"), 1, glm::value_ptr(fv.eye));
+    glUniform3fv(im.sky.loc("u_top"), 1, glm::value_ptr(vec3(env->sky_top)));
+    glUniform3fv(im.sky.loc("u_hor"), 1, glm::value_ptr(vec3(env->sky_horizon)));
+    glUniform3fv(im.sky.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
+    glUniform3fv(im.sky.loc("u_sun"), 1, glm::value_ptr(sun));
+    glBindVertexArray(im.empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats_.draw_calls;
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glUseProgram(p.id);
+    glBindVertexArray(0);
+    bound_mesh = nullptr;
+    stats_.state_changes += 2;
+  }
+
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
@@ -593,6 +995,14 @@ void GlRenderer::draw(const Runtime& rt, int width, int height) {
   glDisable(GL_BLEND);
   glFrontFace(GL_CCW);
   glBindVertexArray(0);
+  if (scaled) {
+    // Up to the window's size; the interface is drawn over it at full resolution.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.scaled_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(prev_fbo));
+    glBlitFramebuffer(0, 0, width, height, 0, 0, full_width, full_height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prev_fbo));
+    glViewport(0, 0, full_width, full_height);
+  }
   stats_.meshes_cached = im.meshes.size();
   stats_.textures_cached = im.textures.size();
 }

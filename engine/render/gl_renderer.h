@@ -7,6 +7,9 @@
 //
 // Needs a current GL context (see platform/window.h).
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "engine/render/model.h"
 
@@ -29,10 +32,42 @@ FrameView frame_view(const Runtime& rt, float aspect);
 // The point lights that reach a spot, nearest first, at most `max`.
 std::vector<const Light*> nearest_point_lights(const Runtime& rt, const vec3& at, std::size_t max);
 
+// How much the renderer does per frame. Presets: low (no shadows, the scene
+// at half resolution, two point lights, no fog), medium (a 1024 shadow map
+// read once per pixel, the scene at three quarters of the resolution, four
+// lights, fog) and high (a 2048 shadow map read four times per pixel, full
+// resolution, eight lights, fog). The interface is
+// always drawn at full resolution.
+struct RenderQuality {
+  bool shadows = true;
+  int shadow_size = 2048;         // texels per side of the sun's shadow map
+  float shadow_distance = 55.0f;  // metres of the view that receive shadows
+  int shadow_taps = 4;            // filtered lookups per shaded pixel: 4 (softer edges) or 1
+  float resolution_scale = 1.0f;  // the scene's share of the window's pixels per axis (the interface is always full)
+  std::size_t max_lights = 8;     // point and spot lights per frame, nearest first
+  bool fog = true;
+};
+enum class QualityLevel { Low, Medium, High };
+RenderQuality render_quality(QualityLevel level);
+// "low", "medium", "high"; nullopt for anything else.
+std::optional<QualityLevel> quality_level(std::string_view name);
+const char* quality_name(QualityLevel level);
+
+// Axis-aligned box in world space; a view frustum's six planes.
+struct Bounds {
+  vec3 min{0}, max{0};
+};
+Bounds world_bounds(const Mesh& mesh, const mat4& model);
+struct Frustum {
+  vec4 planes[6];
+  explicit Frustum(const mat4& viewproj);
+  bool intersects(const Bounds& b) const;
+};
+
 class GlRenderer {
  public:
   static constexpr std::size_t kMaxPointLights = 8;
-  static constexpr int kShadowSize = 2048;
+  static constexpr int kShadowSize = 2048;  // the largest shadow map
 
   GlRenderer();
   ~GlRenderer();
@@ -42,8 +77,14 @@ class GlRenderer {
   // Draws the scene into the bound framebuffer of `width` x `height` pixels.
   void draw(const Runtime& rt, int width, int height);
 
+  void set_quality(const RenderQuality& q) { quality_ = q; }
+  const RenderQuality& quality() const { return quality_; }
+
+  // Counted each frame: draw calls and triangles of both passes, state
+  // changes (program, mesh, texture and material binds), renderers culled.
   struct Stats {
-    int draw_calls = 0, triangles = 0;
+    int draw_calls = 0, triangles = 0, state_changes = 0;
+    int shadow_draw_calls = 0, culled = 0;
     std::size_t meshes_cached = 0, textures_cached = 0;
   };
   const Stats& stats() const { return stats_; }
@@ -52,6 +93,7 @@ class GlRenderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   Stats stats_;
+  RenderQuality quality_ = render_quality(QualityLevel::Medium);
 };
 
 }  // namespace eng

@@ -1,12 +1,40 @@
 #include "engine/render/model.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/node.h"
 
 namespace eng {
 
+const std::vector<std::uint8_t>& Texture::pixels() const {
+  if (make_) {
+    auto make = std::move(make_);
+    make_ = nullptr;
+    if (TextureRef made = make()) {
+      auto& self = const_cast<Texture&>(*this);
+      self.width = made->width;
+      self.height = made->height;
+      rgba = made->rgba;
+    }
+  }
+  return rgba;
+}
+
+TextureRef texture_on_first_use(const std::string& key, std::function<TextureRef()> make) {
+  static std::unordered_map<std::string, TextureRef> cache;
+  auto& slot = cache[key];
+  if (!slot) {
+    auto t = std::make_shared<Texture>();
+    t->name = key;
+    t->make_ = std::move(make);
+    slot = std::move(t);
+  }
+  return slot;
+}
+
 vec4 Texture::average_color() const {
+  pixels();
   if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * height * 4) return vec4(1.0f);
   double acc[4] = {0, 0, 0, 0};
   const std::size_t n = static_cast<std::size_t>(width) * height;

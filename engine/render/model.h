@@ -7,6 +7,7 @@
 // renderer); shared_material(i) is the shared one (changes reach every
 // renderer that uses it).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,13 +17,28 @@
 
 namespace eng {
 
+struct Texture;
+using TextureRef = std::shared_ptr<const Texture>;
+
 struct Texture {
   std::string name;
   int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height * 4, row 0 at the top
-  vec4 average_color() const;      // for tests and for the headless picture of a paint
+  // width * height * 4, row 0 at the top. A texture made on first use
+  // (texture_on_first_use) holds nothing here until pixels() is called.
+  mutable std::vector<std::uint8_t> rgba;
+  // Fills the pixels (and the size) of a texture made on first use; a no-op
+  // for one made at once.
+  const std::vector<std::uint8_t>& pixels() const;
+  bool made() const { return !make_; }
+  vec4 average_color() const;  // for tests and for the headless picture of a paint
+
+  mutable std::function<TextureRef()> make_{};  // set by texture_on_first_use
 };
-using TextureRef = std::shared_ptr<const Texture>;
+
+// A texture drawn by `make` the first time it is drawn or read, shared by
+// every caller with the same `key` for the rest of the process (the key names
+// the generator and every parameter). Headless runs that never draw never make it.
+TextureRef texture_on_first_use(const std::string& key, std::function<TextureRef()> make);
 
 struct Material {
   std::string name;
@@ -53,6 +69,11 @@ class Renderer : public Component {
  public:
   bool visible = true;
   bool cast_shadows = true;
+  // Scenery that never moves: the renderer merges such mesh renderers that
+  // share a material (by area) into one draw. A change of the node's pose,
+  // mesh or materials is noticed and the merge redone, so it stays correct,
+  // but something that changes often should not be marked.
+  bool static_batch = false;
   std::size_t material_count() const { return materials_.size(); }
   void set_shared_materials(std::vector<MaterialRef> m) {
     materials_ = std::move(m);

@@ -53,6 +53,13 @@ struct Rng {
   float unit() { return static_cast<float>(next() & 0xFFFFFF) / static_cast<float>(0x1000000); }
 };
 
+}  // namespace
+
+Rgb rgb(const vec4& c) {
+  auto b = [](float f) { return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
+  return {b(c.r), b(c.g), b(c.b), b(c.a)};
+}
+
 float hash2(int x, int y, std::uint32_t seed) {
   std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
                     seed * 2246822519u;
@@ -74,45 +81,29 @@ float value_noise(float x, float y, int period, std::uint32_t seed) {
   return a + (b - a) * sy;
 }
 
-struct Canvas {
-  std::shared_ptr<Texture> t = std::make_shared<Texture>();
-  Canvas(std::string name, int w, int h) {
-    t->name = std::move(name);
-    t->width = std::max(1, w);
-    t->height = std::max(1, h);
-    t->rgba.assign(static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height) * 4, 255);
-  }
-  void set(int x, int y, const vec4& c) {
-    if (x < 0 || y < 0 || x >= t->width || y >= t->height) return;
-    const Rgb p = rgb(c);
-    auto* px = &t->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t->width) + static_cast<std::size_t>(x)) * 4];
-    px[0] = p.r;
-    px[1] = p.g;
-    px[2] = p.b;
-    px[3] = p.a;
-  }
-  template <class F>
-  void fill(F f) {  // f(u, v) -> colour, u and v at pixel centres in 0..1
-    for (int y = 0; y < t->height; ++y)
-      for (int x = 0; x < t->width; ++x)
-        set(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(t->width),
-                    (static_cast<float>(y) + 0.5f) / static_cast<float>(t->height)));
-  }
-  void rect(int x0, int y0, int x1, int y1, const vec4& c) {
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) set(x, y, c);
-  }
-  TextureRef done() { return t; }
-};
+Canvas::Canvas(std::string name, int w, int h) {
+  t->name = std::move(name);
+  t->width = std::max(1, w);
+  t->height = std::max(1, h);
+  t->rgba.assign(static_cast<std::size_t>(t->width) * static_cast<std::size_t>(t->height) * 4, 255);
+}
+
+void Canvas::set(int x, int y, const vec4& c) {
+  if (x < 0 || y < 0 || x >= t->width || y >= t->height) return;
+  const Rgb p = rgb(c);
+  auto* px = &t->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t->width) + static_cast<std::size_t>(x)) * 4];
+  px[0] = p.r;
+  px[1] = p.g;
+  px[2] = p.b;
+  px[3] = p.a;
+}
+
+void Canvas::rect(int x0, int y0, int x1, int y1, const vec4& c) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) set(x, y, c);
+}
 
 vec4 shade(const vec4& c, float k) { return vec4(glm::clamp(vec3(c) * k, 0.0f, 1.0f), c.a); }
-
-}  // namespace
-
-Rgb rgb(const vec4& c) {
-  auto b = [](float f) { return static_cast<std::uint8_t>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255.0f)); };
-  return {b(c.r), b(c.g), b(c.b), b(c.a)};
-}
 
 // ---- meshes ---------------------------------------------------------------
 
@@ -353,40 +344,6 @@ TextureRef asphalt(int size, std::uint32_t seed) {
   return c.done();
 }
 
-TextureRef road_texture(int size, int lanes) {
-  TextureRef base = asphalt(size, 5);
-  Canvas c("road", size, size);
-  c.t->rgba = base->rgba;
-  lanes = std::max(1, lanes);
-  const int edge = std::max(1, size / 32), margin = std::max(1, size / 24);
-  const vec4 white{0.93f, 0.93f, 0.9f, 1}, yellow{0.96f, 0.78f, 0.15f, 1};
-  c.rect(margin, 0, margin + edge, size, white);
-  c.rect(size - margin - edge, 0, size - margin, size, white);
-  // Lane dividers: the middle one yellow, the others white; dashed half the cycle.
-  for (int i = 1; i < lanes; ++i) {
-    const int x = size * i / lanes - edge / 2;
-    const bool centre = (i * 2 == lanes);
-    c.rect(x, 0, x + edge, size / 2, centre ? yellow : white);
-  }
-  return c.done();
-}
-
-TextureRef bay(const vec4& ground, const vec4& paint_color, int size) {
-  Canvas c("bay", size, size);
-  c.fill([&](float u, float v) { return shade(ground, 0.92f + 0.16f * value_noise(u * 8, v * 8, 8, 21)); });
-  const int line = std::max(2, size / 16);
-  c.rect(0, 0, line, size, paint_color);                 // left
-  c.rect(size - line, 0, size, size, paint_color);       // right
-  c.rect(0, 0, size, line, paint_color);                 // far end (V = 0)
-  // A "P" mark in the middle.
-  const int x0 = size * 3 / 8, x1 = size * 5 / 8, y0 = size * 5 / 16, y1 = size * 11 / 16, t = std::max(2, size / 24);
-  c.rect(x0, y0, x0 + t, y1, paint_color);
-  c.rect(x0, y0, x1, y0 + t, paint_color);
-  c.rect(x1 - t, y0, x1, (y0 + y1) / 2, paint_color);
-  c.rect(x0, (y0 + y1) / 2 - t / 2, x1, (y0 + y1) / 2 + t - t / 2, paint_color);
-  return c.done();
-}
-
 TextureRef brick(const vec4& brick_color, const vec4& mortar, int size) {
   Canvas c("brick", size, size);
   const int rows = 8, cols = 4;
@@ -402,77 +359,8 @@ TextureRef brick(const vec4& brick_color, const vec4& mortar, int size) {
   return c.done();
 }
 
-TextureRef building_windows(const vec4& wall, const vec4& glass, int size, int cols, int rows, std::uint32_t seed) {
-  Canvas c("building", size, size);
-  cols = std::max(1, cols);
-  rows = std::max(1, rows);
-  const vec4 lit{1.0f, 0.9f, 0.6f, 1};
-  c.fill([&](float u, float v) {
-    const float fc = u * static_cast<float>(cols), fr = v * static_cast<float>(rows);
-    const float iu = fc - std::floor(fc), iv = fr - std::floor(fr);
-    if (iu > 0.18f && iu < 0.82f && iv > 0.2f && iv < 0.8f) {
-      const bool on = hash2(static_cast<int>(fc), static_cast<int>(fr), seed) > 0.8f;
-      return on ? lit : lerp_color(glass, vec4(1), (1.0f - iv) * 0.25f);
-    }
-    return shade(wall, 0.95f + 0.1f * value_noise(u * 16, v * 16, 16, seed));
-  });
-  return c.done();
-}
-
 TextureRef kerb_stripes(int size) {
   return stripes({0.85f, 0.1f, 0.1f, 1}, {0.95f, 0.95f, 0.95f, 1}, size, 1, false);
-}
-
-TextureRef paint(Pattern p, const vec4& base, const vec4& accent, int size, std::uint32_t seed) {
-  Canvas c("paint", size, size);
-  switch (p) {
-    case Pattern::Plain:
-      c.fill([&](float, float) { return base; });
-      break;
-    case Pattern::Flames:
-      // Tongues rising from the bottom edge, their height wavering along U.
-      c.fill([&](float u, float v) {
-        const float up = 1.0f - v;  // 0 at the bottom
-        const float h = 0.35f + 0.25f * std::sin(u * 2 * kPi * 5) + 0.15f * value_noise(u * 12, 0.5f, 12, seed);
-        if (up < h) return lerp_color(accent, vec4(1.0f, 0.85f, 0.2f, 1), glm::clamp(1.0f - up / h, 0.0f, 1.0f) * 0.6f);
-        return base;
-      });
-      break;
-    case Pattern::Stripes:
-      c.fill([&](float, float v) {
-        const float b = std::fmod(v * 4.0f, 1.0f);
-        return (b > 0.4f && b < 0.6f) ? accent : base;
-      });
-      break;
-    case Pattern::Camouflage:
-      c.fill([&](float u, float v) {
-        const float n = value_noise(u * 6, v * 6, 6, seed) * 0.7f + value_noise(u * 12, v * 12, 12, seed + 3) * 0.3f;
-        if (n > 0.62f) return shade(accent, 0.7f);
-        if (n > 0.45f) return accent;
-        return base;
-      });
-      break;
-    case Pattern::Dots:
-      c.fill([&](float u, float v) {
-        const float fu = u * 6, fv = v * 6;
-        const float du = fu - std::floor(fu) - 0.5f, dv = fv - std::floor(fv) - 0.5f;
-        return (du * du + dv * dv < 0.09f) ? accent : base;
-      });
-      break;
-    case Pattern::Checker:
-      c.fill([&](float u, float v) {
-        return ((static_cast<int>(u * 8) + static_cast<int>(v * 8)) % 2 == 0) ? base : accent;
-      });
-      break;
-    case Pattern::Zigzag:
-      c.fill([&](float u, float v) {
-        const float t = std::fabs(std::fmod(u * 6, 1.0f) - 0.5f) * 0.3f;
-        const float b = std::fmod(v * 3 + t, 1.0f);
-        return (b < 0.3f) ? accent : base;
-      });
-      break;
-  }
-  return c.done();
 }
 
 }  // namespace eng::prim

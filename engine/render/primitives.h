@@ -1,11 +1,12 @@
 #pragma once
-// Procedural meshes and textures for the scene builders. Every function is
+// Procedural meshes and generic textures for the scene builders. Every function is
 // deterministic: the same arguments (and seed) give the same bytes, so
 // screenshots and replays do not drift between runs.
 //
 // Meshes are centred on the origin unless stated, Y up, counter-clockwise
 // front faces, normals per face (flat) except on round surfaces.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/render/model.h"
@@ -42,7 +43,7 @@ MeshRef ramp(float width, float length, float height);
 
 // A straight road strip lying on y = 0 along +Z, centred. U runs across the
 // road (0 at the left edge, 1 at the right), V along it in units of the road
-// width so road_texture() tiles without stretching.
+// width so a road texture tiles without stretching.
 MeshRef road(float width, float length);
 
 // A kerb along Z: a low box of width x height x length with a bevelled top
@@ -65,23 +66,34 @@ TextureRef stripes(const vec4& a, const vec4& b, int size = 64, int count = 4, b
 TextureRef noise(const vec4& a, const vec4& b, int size = 128, float scale = 8.0f, std::uint32_t seed = 1);
 // Asphalt: dark grey grain.
 TextureRef asphalt(int size = 128, std::uint32_t seed = 7);
-// A road surface across U: asphalt with white edge lines and a dashed yellow
-// centre line; V repeats one dash cycle.
-TextureRef road_texture(int size = 128, int lanes = 2);
-// A parking bay seen from above: ground colour with painted lines on three
-// sides (open at V = 1, the entry) and a big "P" block mark in the middle.
-TextureRef bay(const vec4& ground, const vec4& paint, int size = 128);
 // Brick courses.
 TextureRef brick(const vec4& brick_color, const vec4& mortar, int size = 128);
-// A building facade: wall colour with a grid of windows, some lit.
-TextureRef building_windows(const vec4& wall, const vec4& glass, int size = 128, int cols = 4, int rows = 6,
-                            std::uint32_t seed = 3);
 // Red and white kerb blocks along U.
 TextureRef kerb_stripes(int size = 64);
 
-// Vehicle paint from two colours. The pattern fills the whole texture so it
-// reads on any body panel.
-enum class Pattern { Plain, Flames, Stripes, Camouflage, Dots, Checker, Zigzag };
-TextureRef paint(Pattern p, const vec4& base, const vec4& accent, int size = 128, std::uint32_t seed = 11);
+// ---- tools for texture makers (the game's own art uses them too) ---------
+
+// A hash of a cell to 0..1; tileable value noise with `period` cells across.
+float hash2(int x, int y, std::uint32_t seed);
+float value_noise(float x, float y, int period, std::uint32_t seed);
+// The colour scaled by k (alpha kept).
+vec4 shade(const vec4& c, float k);
+
+// A texture being drawn: pixels set one by one, by rectangle or by a
+// function of the texture coordinates.
+struct Canvas {
+  std::shared_ptr<Texture> t = std::make_shared<Texture>();
+  Canvas(std::string name, int w, int h);
+  void set(int x, int y, const vec4& c);
+  template <class F>
+  void fill(F f) {  // f(u, v) -> colour, u and v at pixel centres in 0..1
+    for (int y = 0; y < t->height; ++y)
+      for (int x = 0; x < t->width; ++x)
+        set(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(t->width),
+                    (static_cast<float>(y) + 0.5f) / static_cast<float>(t->height)));
+  }
+  void rect(int x0, int y0, int x1, int y1, const vec4& c);
+  TextureRef done() { return t; }
+};
 
 }  // namespace eng::prim

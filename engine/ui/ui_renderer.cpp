@@ -24,31 +24,33 @@ void main() {
   gl_Position = vec4(a_pos.x / u_canvas.x * 2.0 - 1.0, 1.0 - a_pos.y / u_canvas.y * 2.0, 0.0, 1.0);
 })";
 
-const char* kFs = R"(#version 330 core
+// One program per kind of primitive (software GL runs every branch of a
+// shader, so one shader for all kinds would pay for all of them on every
+// pixel): 0 rounded rectangle, 1 regular text, 2 pie, 3 bold text.
+const char* kFsBody = R"(
 in vec2 v_local; in vec4 v_color; in vec4 v_params; in vec3 v_uvf;
 out vec4 o;
 uniform sampler2D u_regular, u_bold;
 void main() {
-  int mode = int(v_params.w + 0.5);
   float a = 1.0;
   vec2 half_size = v_params.xy;
-  if (mode == 0) {
-    float r = v_params.z;
-    vec2 q = abs(v_local) - half_size + vec2(r);
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-    a = clamp(0.5 - d, 0.0, 1.0);
-  } else if (mode == 1) {
-    a = texture(u_regular, v_uvf.xy).r;
-  } else if (mode == 3) {
-    a = texture(u_bold, v_uvf.xy).r;
-  } else {
-    float rad = min(half_size.x, half_size.y);
-    float d = length(v_local);
-    a = clamp(rad - d + 0.5, 0.0, 1.0);
-    float ang = atan(v_local.x, -v_local.y);
-    if (ang < 0.0) ang += 6.2831853;
-    if (ang > v_uvf.z * 6.2831853) a = 0.0;
-  }
+#if MODE == 0
+  float r = v_params.z;
+  vec2 q = abs(v_local) - half_size + vec2(r);
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+  a = clamp(0.5 - d, 0.0, 1.0);
+#elif MODE == 1
+  a = texture(u_regular, v_uvf.xy).r;
+#elif MODE == 3
+  a = texture(u_bold, v_uvf.xy).r;
+#else
+  float rad = min(half_size.x, half_size.y);
+  float d = length(v_local);
+  a = clamp(rad - d + 0.5, 0.0, 1.0);
+  float ang = atan(v_local.x, -v_local.y);
+  if (ang < 0.0) ang += 6.2831853;
+  if (ang > v_uvf.z * 6.2831853) a = 0.0;
+#endif
   o = vec4(v_color.rgb, v_color.a * a);
 })";
 
@@ -89,8 +91,9 @@ TextPlacement place_text(const Font& font, const UiCmd& cmd) {
 }
 
 struct UiRenderer::Impl {
-  GLuint prog = 0, vao = 0, vbo = 0, tex[2] = {0, 0};
-  GLint canvas_loc = -1;
+  GLuint prog[4] = {0, 0, 0, 0}, vao = 0, vbo = 0, tex[2] = {0, 0};
+  GLint canvas_loc[4] = {-1, -1, -1, -1};
+  std::vector<int> quad_modes;  // per quad of verts, its program
   std::unique_ptr<Font> fonts[2];
   std::vector<Vtx> verts;
 };
@@ -104,11 +107,14 @@ UiRenderer::UiRenderer(const std::string& regular_path, const std::string& bold_
     if (!im.fonts[i]) log_warning("ui: " + err + "; texts are not drawn");
   }
   if (!im.fonts[1] && im.fonts[0]) im.fonts[1] = Font::load(regular_path, nullptr);
-  im.prog = gl_program(kVs, kFs, "interface");
-  im.canvas_loc = glGetUniformLocation(im.prog, "u_canvas");
-  glUseProgram(im.prog);
-  glUniform1i(glGetUniformLocation(im.prog, "u_regular"), 0);
-  glUniform1i(glGetUniformLocation(im.prog, "u_bold"), 1);
+  for (int m = 0; m < 4; ++m) {
+    const std::string fs = "#version 330 core\n#define MODE " + std::to_string(m) + "\n" + kFsBody;
+    im.prog[m] = gl_program(kVs, fs.c_str(), "interface");
+    im.canvas_loc[m] = glGetUniformLocation(im.prog[m], "u_canvas");
+    glUseProgram(im.prog[m]);
+    glUniform1i(glGetUniformLocation(im.prog[m], "u_regular"), 0);
+    glUniform1i(glGetUniformLocation(im.prog[m], "u_bold"), 1);
+  }
   glGenVertexArrays(1, &im.vao);
   glBindVertexArray(im.vao);
   glGenBuffers(1, &im.vbo);
@@ -143,7 +149,7 @@ UiRenderer::~UiRenderer() {
   glDeleteTextures(2, impl_->tex);
   glDeleteBuffers(1, &impl_->vbo);
   glDeleteVertexArrays(1, &impl_->vao);
-  glDeleteProgram(impl_->prog);
+  for (GLuint p : impl_->prog) glDeleteProgram(p);
 }
 
 const Font* UiRenderer::font(bool bold) const { return impl_->fonts[bold ? 1 : 0].get(); }
@@ -151,11 +157,13 @@ const Font* UiRenderer::font(bool bold) const { return impl_->fonts[bold ? 1 : 0
 void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   Impl& im = *impl_;
   im.verts.clear();
+  im.quad_modes.clear();
   auto quad = [&](const vec4& r, const vec4& c, const vec2& half, float radius, float mode, const vec4& uv, float fill,
                   const vec2& centre) {
     const float xs[4] = {r.x, r.z, r.z, r.x}, ys[4] = {r.y, r.y, r.w, r.w};
     const float us[4] = {uv.x, uv.z, uv.z, uv.x}, vs[4] = {uv.y, uv.y, uv.w, uv.w};
     const int order[6] = {0, 1, 2, 0, 2, 3};
+    im.quad_modes.push_back(static_cast<int>(mode + 0.5f));
     for (int k : order)
       im.verts.push_back({xs[k], ys[k], xs[k] - centre.x, ys[k] - centre.y, c.r, c.g, c.b, c.a, half.x, half.y, radius,
                           mode, us[k], vs[k], fill});
@@ -190,8 +198,10 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glViewport(0, 0, width, height);
-  glUseProgram(im.prog);
-  glUniform2f(im.canvas_loc, static_cast<float>(width), static_cast<float>(height));
+  for (int m = 0; m < 4; ++m) {
+    glUseProgram(im.prog[m]);
+    glUniform2f(im.canvas_loc[m], static_cast<float>(width), static_cast<float>(height));
+  }
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, im.tex[0]);
   glActiveTexture(GL_TEXTURE1);
@@ -200,7 +210,14 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   glBindVertexArray(im.vao);
   glBindBuffer(GL_ARRAY_BUFFER, im.vbo);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(im.verts.size() * sizeof(Vtx)), im.verts.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(im.verts.size()));
+  // Runs of the same kind in one draw each, in the order listed.
+  for (std::size_t i = 0; i < im.quad_modes.size();) {
+    std::size_t j = i;
+    while (j < im.quad_modes.size() && im.quad_modes[j] == im.quad_modes[i]) ++j;
+    glUseProgram(im.prog[std::clamp(im.quad_modes[i], 0, 3)]);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), static_cast<GLsizei>((j - i) * 6));
+    i = j;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }

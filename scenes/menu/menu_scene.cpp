@@ -25,6 +25,8 @@
 #include "frontend/store_manager.h"
 #include "kit/adverts/adverts.h"
 #include "kit/loading/loading_screen.h"
+#include "scenes/art/music.h"
+#include "scenes/art/textures.h"
 #include "scenes/common/ui_build.h"
 #include "scenes/gameplay.h"
 #include "scenes/gameplay_content.h"
@@ -144,7 +146,7 @@ void showroom_floor(eng::Node& parent, const vec3& centre, float length) {
       floor,
       prim::box({length + 60, 0.1f, 80}),
       eng::make_material(
-          "showroom floor", {1, 1, 1, 1}, prim::checker({0.20f, 0.22f, 0.26f, 1}, {0.25f, 0.27f, 0.31f, 1}, 64, 8)));
+          "showroom floor", {1, 1, 1, 1}, art::checker_on_first_use({0.20f, 0.22f, 0.26f, 1}, {0.25f, 0.27f, 0.31f, 1}, 64, 8)));
 }
 
 void podium(eng::Node& parent, const std::string& name, const vec3& at, float radius) {
@@ -374,7 +376,7 @@ StoreParts build_store(eng::Scene& s,
 
   // The click, and the loading screen the store holds but never uses.
   auto& click = pg.add<eng::AudioSource>();
-  click.clip = eng::music::click();
+  click.clip = eng::music::click(eng::music::Make::OnFirstPlay);
   click.volume = 0.8f;
   store.BtnClickSound = &click;
   store.Loading = loading;
@@ -392,7 +394,7 @@ eng::Node& level_page(eng::Node& canvas,
   auto& manager = lv.add<frontend::LevelManager>();
   manager_out = &manager;
   auto& click = lv.add<eng::AudioSource>();
-  click.clip = eng::music::click();
+  click.clip = eng::music::click(eng::music::Make::OnFirstPlay);
   click.volume = 0.8f;
   header(lv, "Choose a level");
   back_button(lv, menu, "LevelsBack");
@@ -430,12 +432,12 @@ void build_main_menu(eng::Scene& s) {
   auto& manager = s.create("MenuManager");
   auto& menu = manager.add<frontend::menuController>();
   auto& click = manager.add<eng::AudioSource>();
-  click.clip = eng::music::click();
+  click.clip = eng::music::click(eng::music::Make::OnFirstPlay);
   click.volume = 0.8f;
 
   auto& bg = s.create("BgMusic");
   auto& music = bg.add<eng::AudioSource>();
-  music.clip = eng::music::menu_loop();
+  music.clip = art::menu_loop(eng::music::Make::OnFirstPlay);
   music.loop = true;
   music.volume = 0.6f;
   bg.add<driving::musicController>();

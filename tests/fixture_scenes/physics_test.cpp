@@ -11,6 +11,7 @@
 #include "engine/render/primitives.h"
 #include "engine/store/settings_store.h"
 #include "kit/camera/camera_manager.h"
+#include "scenes/art/textures.h"
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle_builder.h"
@@ -62,7 +63,7 @@ void build_physics_test(eng::Scene& s) {
   wall.set_local_position({0, 1.5f, 40.0f});
   eng::add_box_collider(wall, {30.0f, 3.0f, 1.0f});
   mesh(wall, eng::prim::box({30.0f, 3.0f, 1.0f}), "brick", eng::vec4(1),
-       eng::prim::brick({0.62f, 0.25f, 0.18f, 1.0f}, {0.8f, 0.8f, 0.75f, 1.0f}));
+       art::brick_on_first_use({0.62f, 0.25f, 0.18f, 1.0f}, {0.8f, 0.8f, 0.75f, 1.0f}));
 
   auto& prop = s.create("Prop");
   prop.set_tag("Props");
@@ -78,7 +79,7 @@ void build_physics_test(eng::Scene& s) {
   auto& paint = bay.add_child("Lines");
   paint.set_local_position({0, -0.99f, 0});
   mesh(paint, eng::prim::plane({4.0f, 7.0f}), "bay", eng::vec4(1),
-       eng::prim::bay({0.3f, 0.3f, 0.32f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}));
+       art::bay_on_first_use({0.3f, 0.3f, 0.32f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}));
 
   s.create("UIManager").add<CrashReceiver>();
 

@@ -8,6 +8,7 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/audio/music.h"
+#include "scenes/art/music.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/store/settings_store.h"
@@ -163,7 +164,7 @@ TEST(Music, ClipsAreAudibleBoundedAndLoopSeamlessly) {
     ClipRef clip;
     bool loops;
   };
-  const Row rows[] = {{"menu", music::menu_loop(), true},   {"drive", music::drive_loop(), true},
+  const Row rows[] = {{"menu", art::menu_loop(), true},   {"drive", art::drive_loop(), true},
                       {"loading", music::loading_loop(), true}, {"finish", music::finish_chime(), false},
                       {"click", music::click(), false}};
   for (const Row& r : rows) {
@@ -185,7 +186,7 @@ TEST(Music, ClipsAreAudibleBoundedAndLoopSeamlessly) {
       EXPECT_LT(r.clip->duration(), 2.0);
     }
   }
-  EXPECT_EQ(music::menu_loop()->samples, music::menu_loop()->samples);
+  EXPECT_EQ(art::menu_loop()->samples, art::menu_loop()->samples);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/render/primitives.h"
+#include "scenes/art/textures.h"
 
 namespace {
 
@@ -90,8 +91,8 @@ TEST(Primitives, TexturesRepeatForASeedAndDifferAcrossSeeds) {
   const vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 1};
   EXPECT_EQ(prim::noise(red, blue, 64, 8, 3)->rgba, prim::noise(red, blue, 64, 8, 3)->rgba);
   EXPECT_NE(prim::noise(red, blue, 64, 8, 3)->rgba, prim::noise(red, blue, 64, 8, 4)->rgba);
-  EXPECT_EQ(prim::paint(prim::Pattern::Camouflage, red, blue, 64, 5)->rgba,
-            prim::paint(prim::Pattern::Camouflage, red, blue, 64, 5)->rgba);
+  EXPECT_EQ(art::paint(art::Pattern::Camouflage, red, blue, 64, 5)->rgba,
+            art::paint(art::Pattern::Camouflage, red, blue, 64, 5)->rgba);
   const TextureRef a = prim::asphalt(32);
   EXPECT_EQ(a->width, 32);
   EXPECT_EQ(a->rgba.size(), 32u * 32u * 4u);
@@ -103,15 +104,15 @@ TEST(Primitives, TexturesShowTheirColours) {
   const vec4 ch = prim::checker(red, white, 64, 8)->average_color();
   EXPECT_NEAR(ch.g, 0.5f, 0.01f);  // half the cells white
   // Every paint pattern uses both colours, and plain only the base.
-  for (auto p : {prim::Pattern::Flames, prim::Pattern::Stripes, prim::Pattern::Camouflage, prim::Pattern::Dots,
-                 prim::Pattern::Checker, prim::Pattern::Zigzag}) {
-    const vec4 avg = prim::paint(p, red, {0, 0, 1, 1}, 64)->average_color();
+  for (auto p : {art::Pattern::Flames, art::Pattern::Stripes, art::Pattern::Camouflage, art::Pattern::Dots,
+                 art::Pattern::Checker, art::Pattern::Zigzag}) {
+    const vec4 avg = art::paint(p, red, {0, 0, 1, 1}, 64)->average_color();
     EXPECT_GT(avg.r, 0.1f) << static_cast<int>(p);
     EXPECT_GT(avg.b, 0.05f) << static_cast<int>(p);
   }
-  EXPECT_EQ(prim::paint(prim::Pattern::Plain, red, {0, 0, 1, 1}, 16)->average_color(), red);
+  EXPECT_EQ(art::paint(art::Pattern::Plain, red, {0, 0, 1, 1}, 16)->average_color(), red);
   // The bay is painted on three sides and open at its entry (the last rows).
-  const TextureRef bay = prim::bay({0.3f, 0.3f, 0.3f, 1}, white, 64);
+  const TextureRef bay = art::bay({0.3f, 0.3f, 0.3f, 1}, white, 64);
   auto px = [&](int x, int y) { return bay->rgba[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4]; };
   EXPECT_EQ(px(32, 0), 255);  // far line
   EXPECT_EQ(px(0, 40), 255);  // left line
