@@ -6,21 +6,20 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <fstream>
-#include <numeric>
-#include <sstream>
-#include <vector>
 #include <chrono>
 #include <csignal>
-#include <memory>
 #include <cstdio>
 #include <filesystem>
-#include <string>
-#include <utility>
-#include <vector>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <numeric>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/sdl_audio.h"
 #include "engine/core/log.h"
@@ -51,7 +50,9 @@ eng::QualityLevel chosen_quality(const std::optional<std::string>& name, eng::Se
 // window that draws the state the script left once and writes it as a PNG.
 // The exit code stays the scenario's; a picture that cannot be taken makes a
 // passing run exit 1.
-void screenshot_after_scenario(scenario::Runner& runner, scenario::Result& result, const std::string& png,
+void screenshot_after_scenario(scenario::Runner& runner,
+                               scenario::Result& result,
+                               const std::string& png,
                                eng::QualityLevel quality) {
   host::Host& game = runner.host();
   eng::GameWindow::Config wc;
@@ -85,7 +86,8 @@ std::vector<std::string> own_inputs(const std::optional<std::string>& scenario_f
   for (const char* suffix : eng::store_files::kJournalSuffixes) in.push_back(store + suffix);
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(PARKING_CONTENT_DIR, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+       !ec && it != std::filesystem::recursive_directory_iterator();
+       it.increment(ec))
     if (it->is_regular_file(ec)) in.push_back(it->path().string());
   in.push_back(PARKING_FONT_PATH);
   in.push_back(PARKING_FONT_BOLD_PATH);
@@ -102,7 +104,9 @@ int with_write_error(int code, const std::string& error) {
 // --benchmark: plays a recorded drive as fast as it goes with drawing on
 // (every frame drawn, finished and shown, no pacing) and reports the frame
 // times. The game advances 1/60 s a frame, as the recording did.
-int run_benchmark(const std::string& path, const std::optional<std::string>& quality, bool adverts,
+int run_benchmark(const std::string& path,
+                  const std::optional<std::string>& quality,
+                  bool adverts,
                   const app::RunOptions& ro) {
   std::ifstream in(path);
   if (!in) {
@@ -154,13 +158,17 @@ int run_benchmark(const std::string& path, const std::optional<std::string>& qua
   std::vector<double> sorted = ms;
   std::sort(sorted.begin(), sorted.end());
   auto pct = [&](double p) {
-    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5))];
+    return sorted[std::min(sorted.size() - 1,
+                           static_cast<std::size_t>(p * static_cast<double>(sorted.size() - 1) + 0.5))];
   };
   const double total = std::accumulate(ms.begin(), ms.end(), 0.0);
   const std::size_t skip = std::min<std::size_t>(60, ms.size() - 1);
   const double steady = std::accumulate(ms.begin() + static_cast<std::ptrdiff_t>(skip), ms.end(), 0.0);
   const eng::vec2 size = window->drawable_size();
-  std::printf("Benchmark: %s, %dx%d, quality %s\n", path.c_str(), static_cast<int>(size.x), static_cast<int>(size.y),
+  std::printf("Benchmark: %s, %dx%d, quality %s\n",
+              path.c_str(),
+              static_cast<int>(size.x),
+              static_cast<int>(size.y),
               eng::quality_name(level));
   std::printf("  frames       %zu\n", ms.size());
   std::printf("  mean         %.2f ms\n", total / static_cast<double>(ms.size()));
@@ -169,8 +177,11 @@ int run_benchmark(const std::string& path, const std::optional<std::string>& qua
   std::printf("  worst        %.2f ms\n", sorted.back());
   std::printf("  steady FPS   %.1f\n", static_cast<double>(ms.size() - skip) / (steady / 1000.0));
   const auto st = window->stats();
-  std::printf("  last frame   %d draw calls, %d triangles, %d state changes, %d renderers culled\n", st.draw_calls,
-              st.triangles, st.state_changes, st.culled);
+  std::printf("  last frame   %d draw calls, %d triangles, %d state changes, %d renderers culled\n",
+              st.draw_calls,
+              st.triangles,
+              st.state_changes,
+              st.culled);
   return r.exit_code;
 }
 
@@ -217,14 +228,17 @@ int run(int argc, char** argv, const RunOptions& ro) {
   app.add_option("--screenshot", screenshot, "After the last frame, write a PNG of the window to this file")
       ->excludes(app.get_option("--headless"));
   app.add_flag("--fullscreen", fullscreen, "Open the window full screen (F11 or alt+enter switch)");
-  app.add_option("--scenario", scenario_file,
+  app.add_option("--scenario",
+                 scenario_file,
                  "Run this scenario script and report its expectations (with --screenshot: then draw its last frame)");
   app.add_option("--record", record_file, "Record the playthrough as a scenario script to this file");
   app.add_option("--dump-scene", dump_scene, "Print this scene's tree after its set-up, then exit")
       ->excludes(app.get_option("--scenario"));
-  app.add_option("--quality", quality_name, "Graphics quality for this run: low, medium or high (default: the stored choice)")
+  app.add_option(
+         "--quality", quality_name, "Graphics quality for this run: low, medium or high (default: the stored choice)")
       ->check(CLI::IsMember({"low", "medium", "high"}));
-  app.add_option("--benchmark", benchmark_file,
+  app.add_option("--benchmark",
+                 benchmark_file,
                  "Play this recorded drive (see --record) as fast as it goes with drawing on and report frame times")
       ->excludes(app.get_option("--scenario"))
       ->excludes(app.get_option("--headless"))

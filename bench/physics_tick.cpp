@@ -23,13 +23,13 @@
 #include "engine/physics/collider.h"
 #include "engine/render/model.h"
 #include "engine/render/primitives.h"
+#include "fixture_scenes/physics_test.h"
+#include "fixture_scenes/register.h"
 #include "host/host.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle_settings.h"
-#include "fixture_scenes/physics_test.h"
-#include "state/keys.h"
-#include "fixture_scenes/register.h"
 #include "scenes/gameplay_content.h"
+#include "state/keys.h"
 
 namespace {
 
@@ -93,7 +93,8 @@ struct GamePlayDrive {
       eng::add_box_collider(a, {1, 1, 1});
       a.add<Spinner>();
       auto& b = shown.add_child("Static " + std::to_string(i));
-      b.set_local_position({static_cast<float>(i % 40) * 3.0f - 60.0f, 30.0f, 60.0f + static_cast<float>(i / 40) * 3.0f});
+      b.set_local_position(
+          {static_cast<float>(i % 40) * 3.0f - 60.0f, 30.0f, 60.0f + static_cast<float>(i / 40) * 3.0f});
       eng::add_mesh_renderer(b, mesh, mat);
     }
   }
@@ -131,7 +132,12 @@ void BM_GamePlayFrameAgainstPhysics(benchmark::State& state) {
     state.counters["update_handlers"] = static_cast<double>(d.h.runtime().listed_for_update());
   }
 }
-BENCHMARK(BM_GamePlayFrameAgainstPhysics)->Arg(0)->Arg(1)->ArgName("extra")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GamePlayFrameAgainstPhysics)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("extra")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // 300 s of GamePlay, headless, as fast as it goes (the scene's load not counted).
 void BM_GamePlay300Seconds(benchmark::State& state) {
@@ -229,8 +235,13 @@ struct BareWorld {
     vehicle = std::make_unique<btRaycastVehicle>(tuning, chassis, raycaster.get());
     vehicle->setCoordinateSystem(0, 1, 2);
     for (const kit::WheelSettings& w : s.wheels)
-      vehicle->addWheel(btVector3(w.position.x, w.position.y, w.position.z), {0, -1, 0}, {-1, 0, 0},
-                        s.suspension_rest_length, w.radius, tuning, w.steered);
+      vehicle->addWheel(btVector3(w.position.x, w.position.y, w.position.z),
+                        {0, -1, 0},
+                        {-1, 0, 0},
+                        s.suspension_rest_length,
+                        w.radius,
+                        tuning,
+                        w.steered);
     world.addAction(vehicle.get());
     for (int i = 0; i < vehicle->getNumWheels(); ++i) {
       vehicle->applyEngineForce(900.0f, i);

@@ -13,15 +13,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
-#include "host/host.h"
 #include "fixture_scenes/register.h"
+#include "host/host.h"
 #include "state/graphics_quality.h"
 
 namespace {
@@ -37,8 +37,8 @@ double cpu_seconds() {
 // per frame: the work a frame takes, less swayed than its wall time by other
 // jobs on a loaded machine.
 void cpu_per_frame(benchmark::State& state, double since) {
-  state.counters["cpu_ms_per_frame"] =
-      1000.0 * (cpu_seconds() - since) / static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+  state.counters["cpu_ms_per_frame"] = 1000.0 * (cpu_seconds() - since) /
+                                       static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
 }
 
 double peak_rss_mib() {
@@ -47,7 +47,9 @@ double peak_rss_mib() {
   return static_cast<double>(u.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB on Linux
 }
 
-void drawn_frames(benchmark::State& state, const char* scene, eng::QualityLevel quality = state::kDefaultQuality,
+void drawn_frames(benchmark::State& state,
+                  const char* scene,
+                  eng::QualityLevel quality = state::kDefaultQuality,
                   bool empty = false) {
   if (!std::getenv("DISPLAY")) {
     state.SkipWithError("no DISPLAY: run under Xvfb (xvfb-run -s '-screen 0 1280x720x24' bench_render_frame)");

@@ -24,7 +24,7 @@ class AudioSwitch : public eng::Component {
 
  private:
   std::string_view key_;
-  eng::AudioSource* audioSource = nullptr;        // remembered at an enabling with the switch on
+  eng::AudioSource* audioSource = nullptr;  // remembered at an enabling with the switch on
   std::vector<eng::AudioSource*> allAudioSources;  // paused by the last pause
 
  public:

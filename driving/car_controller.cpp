@@ -1,8 +1,8 @@
 #include "driving/car_controller.h"
 
-#include "engine/core/warn.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/warn.h"
 #include "engine/store/settings_store.h"
 #include "kit/vehicle/vehicle.h"
 #include "state/keys.h"

@@ -31,7 +31,6 @@ class CarController : public eng::Component {
   void ApplyMode(bool tilt_mode);
 
  public:
-
   std::span<const eng::Operation> operations() const override;
 };
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/core/warn.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/warn.h"
 #include "engine/store/settings_store.h"
 #include "state/flags.h"
 #include "state/keys.h"
@@ -108,8 +108,7 @@ void gameManager::VehicleAndPaint() {
       EnivormnetSetting();
       return;
     }
-    default:
-      return;  // an unknown vehicle type: no vehicle, no environment
+    default: return;  // an unknown vehicle type: no vehicle, no environment
   }
 }
 
@@ -118,16 +117,28 @@ void gameManager::EnivormnetSetting() {
   eng::Node* env = nullptr;
   const char* which = nullptr;
   switch (level) {
-    case 1: case 4: case 6: case 8:
+    case 1:
+    case 4:
+    case 6:
+    case 8:
       env = Environment2;
       which = "Environment2";
       break;
-    case 0: case 2: case 3: case 5: case 7: case 9: case 10: case 11: case 12: case 13: case 14:
+    case 0:
+    case 2:
+    case 3:
+    case 5:
+    case 7:
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
       env = Environment1;
       which = "Environment1";
       break;
-    default:
-      return;
+    default: return;
   }
   if (!env) return warn(*this, std::string(which) + " is not set; no environment activated");
   env->set_active(true);
@@ -185,8 +196,7 @@ void gameManager::FreeGamePlay() {
   if (level < 0) return;
   SetPlayerPosition();
   if (static_cast<std::size_t>(level) >= Levels.size()) {
-    return warn(*this, "no level root " + std::to_string(level) + " (" + std::to_string(Levels.size()) +
-                           " levels)");
+    return warn(*this, "no level root " + std::to_string(level) + " (" + std::to_string(Levels.size()) + " levels)");
   }
   Levels[static_cast<std::size_t>(level)]->set_active(true);
 }
@@ -205,8 +215,7 @@ void gameManager::TimeBasedGamePlay() {
     if (level >= 0 && static_cast<std::size_t>(level) < list->size()) {
       gameTime = (*list)[static_cast<std::size_t>(level)];
     } else {
-      warn(*this, "no time limit for level " + std::to_string(level) + "; gameTime stays " +
-                      std::to_string(gameTime));
+      warn(*this, "no time limit for level " + std::to_string(level) + "; gameTime stays " + std::to_string(gameTime));
     }
   }
   FreeGamePlay();
@@ -217,8 +226,9 @@ void gameManager::SetPlayerPosition() {
   if (n < 0 || n > 14) return;
   if (!Player) return warn(*this, "no Player to place");
   if (static_cast<std::size_t>(n) >= PlayerPositions.size()) {
-    return warn(*this, "no start point " + std::to_string(n) + " (" + std::to_string(PlayerPositions.size()) +
-                           " start points)");
+    return warn(
+        *this,
+        "no start point " + std::to_string(n) + " (" + std::to_string(PlayerPositions.size()) + " start points)");
   }
   const eng::Node& start = *PlayerPositions[static_cast<std::size_t>(n)];
   Player->set_position(start.position());

@@ -37,11 +37,11 @@ class gameManager : public eng::Component {
   eng::Node* BusMode = nullptr;
   eng::Node* JeepMode = nullptr;
   eng::Node* AutoMode = nullptr;
-  eng::Node* Player = nullptr;                    // replaced by the active "Traffic" node
+  eng::Node* Player = nullptr;  // replaced by the active "Traffic" node
   eng::Node* PlayerPositionsContainer = nullptr;  // filled at set-up ("Position")
-  std::vector<eng::Node*> PlayerPositions;        // filled at set-up
-  eng::Node* LevelContainer = nullptr;            // filled at set-up ("Levels")
-  std::vector<eng::Node*> Levels;                 // filled at set-up
+  std::vector<eng::Node*> PlayerPositions;  // filled at set-up
+  eng::Node* LevelContainer = nullptr;  // filled at set-up ("Levels")
+  std::vector<eng::Node*> Levels;  // filled at set-up
   std::int32_t gameScore = 0;
   float gameTime = 0.0f;  // seconds left in timed mode
   std::vector<float> BusTimeMode;
@@ -56,9 +56,9 @@ class gameManager : public eng::Component {
   eng::Text* Timer = nullptr;
   eng::Node* TimerImg = nullptr;
   eng::AudioSource* BgSounds = nullptr;
-  eng::Material* bussMaterials = nullptr;    // shared body material of the bus
+  eng::Material* bussMaterials = nullptr;  // shared body material of the bus
   eng::Material* rikshawMaterial = nullptr;  // shared body material of the auto-rickshaw
-  eng::MeshRenderer* JeepMesh = nullptr;     // slot 3 carries the jeep's paint colour
+  eng::MeshRenderer* JeepMesh = nullptr;  // slot 3 carries the jeep's paint colour
   std::vector<eng::TextureRef> BusTexture;
   std::vector<eng::TextureRef> RikshawTexture;
   std::vector<eng::vec4> JeepColor;

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/warn.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/warn.h"
 #include "engine/physics/collider.h"
 #include "state/flags.h"
 

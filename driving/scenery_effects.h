@@ -9,9 +9,9 @@ namespace driving {
 
 class flasher : public eng::Component {
  public:
-  float speed = 1.0f;                 // one end to the other in 1/speed seconds
-  eng::vec4 color1{1.0f};            // light colour at blend 0
-  eng::vec4 color2{0, 0, 0, 1.0f};    // light colour at blend 1
+  float speed = 1.0f;  // one end to the other in 1/speed seconds
+  eng::vec4 color1{1.0f};  // light colour at blend 0
+  eng::vec4 color2{0, 0, 0, 1.0f};  // light colour at blend 1
 
   static inline const eng::vec4 kGrey{0.5f, 0.5f, 0.5f, 1.0f};
   static inline const eng::vec4 kYellow{1.0f, 235.0f / 255.0f, 4.0f / 255.0f, 1.0f};

@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/core/warn.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/warn.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"

@@ -58,8 +58,8 @@ Resolution resolve(const eng::Runtime& rt, std::string_view ref) {
   }
   if (matches.empty()) {
     r.unknown = true;
-    r.error = std::string("no object ") + (is_path ? "at path" : "named") + " \"" + std::string(ref) +
-              "\" in scene " + scene_name;
+    r.error = std::string("no object ") + (is_path ? "at path" : "named") + " \"" + std::string(ref) + "\" in scene " +
+              scene_name;
     return r;
   }
   std::vector<eng::Node*> active;
@@ -69,8 +69,8 @@ Resolution resolve(const eng::Runtime& rt, std::string_view ref) {
     r.node = active.front();
     return r;
   }
-  r.error = "\"" + std::string(ref) + "\" is ambiguous: it matches " + std::to_string(matches.size()) +
-            " objects, " + (active.empty() ? std::string("none") : std::to_string(active.size())) +
+  r.error = "\"" + std::string(ref) + "\" is ambiguous: it matches " + std::to_string(matches.size()) + " objects, " +
+            (active.empty() ? std::string("none") : std::to_string(active.size())) +
             " of them active: " + list_paths(matches) + "; name it by its path";
   return r;
 }

@@ -15,8 +15,8 @@ namespace scenario {
 
 struct Resolution {
   eng::Node* node = nullptr;  // set on success
-  bool unknown = false;       // nothing matched (it may still appear after a load)
-  std::string error;          // why it failed, for the script error
+  bool unknown = false;  // nothing matched (it may still appear after a load)
+  std::string error;  // why it failed, for the script error
 };
 
 Resolution resolve(const eng::Runtime& rt, std::string_view ref);

@@ -52,8 +52,10 @@ void Recorder::begin(eng::Runtime& rt, const std::string& scene) {
   const state::Flags& f = state::flags(rt);
   if (f.mode) emit("flag mode " + quote_if_needed(*f.mode));
   if (f.route) emit("flag route " + quote_if_needed(*f.route));
-  const std::pair<const char*, bool> yes_no[] = {{"gameOver", f.gameOver}, {"timeOver", f.timeOver},
-                                                 {"isPause", f.isPause},   {"isParked", f.isParked},
+  const std::pair<const char*, bool> yes_no[] = {{"gameOver", f.gameOver},
+                                                 {"timeOver", f.timeOver},
+                                                 {"isPause", f.isPause},
+                                                 {"isParked", f.isParked},
                                                  {"isComplete", f.isComplete}};
   for (const auto& [name, on] : yes_no)
     if (on) emit(std::string("flag ") + name + " true");
@@ -113,8 +115,7 @@ namespace {
 bool same_touches(const std::vector<eng::Touch>& a, const std::vector<eng::Touch>& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].id != b[i].id || a[i].position != b[i].position || a[i].began != b[i].began ||
-        a[i].ended != b[i].ended)
+    if (a[i].id != b[i].id || a[i].position != b[i].position || a[i].began != b[i].began || a[i].ended != b[i].ended)
       return false;
   return true;
 }
@@ -130,8 +131,7 @@ void Recorder::diff_touches(const eng::InputState& in, std::vector<std::string>&
   if (!same_touches(in.touches(), touches_)) {
     std::string line = "touches";
     for (const eng::Touch& t : in.touches())
-      line += " " + std::to_string(t.id) + " " + exact(t.position.x) + " " + exact(t.position.y) + " " +
-              touch_state(t);
+      line += " " + std::to_string(t.id) + " " + exact(t.position.x) + " " + exact(t.position.y) + " " + touch_state(t);
     lines.push_back(line);
   }
   // What the frame leaves: begun touches go on as held, ended ones are gone.
@@ -144,8 +144,10 @@ void Recorder::diff_gamepad(const eng::InputState& in, std::vector<std::string>&
   const eng::GamepadState& g = in.gamepad();
   if (g.connected != pad_.connected) lines.push_back(g.connected ? "gamepad connected" : "gamepad disconnected");
   const std::pair<const char*, std::pair<float, float>> axes[] = {
-      {"leftx", {g.left_stick.x, pad_.left_stick.x}},   {"lefty", {g.left_stick.y, pad_.left_stick.y}},
-      {"rightx", {g.right_stick.x, pad_.right_stick.x}}, {"righty", {g.right_stick.y, pad_.right_stick.y}},
+      {"leftx", {g.left_stick.x, pad_.left_stick.x}},
+      {"lefty", {g.left_stick.y, pad_.left_stick.y}},
+      {"rightx", {g.right_stick.x, pad_.right_stick.x}},
+      {"righty", {g.right_stick.y, pad_.right_stick.y}},
       {"lefttrigger", {g.left_trigger, pad_.left_trigger}},
       {"righttrigger", {g.right_trigger, pad_.right_trigger}},
   };

@@ -40,8 +40,7 @@ struct Reader {
   }
   std::int32_t integer(std::size_t i, std::string_view what) const {
     auto v = parse_int(line.words[i].text);
-    if (!v || line.words[i].quoted)
-      fail("bad whole number \"" + line.words[i].text + "\" for " + std::string(what));
+    if (!v || line.words[i].quoted) fail("bad whole number \"" + line.words[i].text + "\" for " + std::string(what));
     return *v;
   }
   bool boolean(std::size_t i, std::string_view yes, std::string_view no) const {
@@ -103,8 +102,8 @@ struct UnknownObject : ScriptError {
   using ScriptError::ScriptError;
 };
 
-const char* const kAdvertCalls[] = {"request-banner", "request-interstitial", "request-rewarded",
-                                    "show-interstitial", "show-rewarded"};
+const char* const kAdvertCalls[] = {
+    "request-banner", "request-interstitial", "request-rewarded", "show-interstitial", "show-rewarded"};
 
 template <typename Spec>
 std::string names_of(const std::vector<Spec>& table) {
@@ -116,9 +115,7 @@ std::string names_of(const std::vector<Spec>& table) {
 std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 std::string yes_no(bool b) { return b ? "true" : "false"; }
 
-std::string vec_text(const eng::vec3& v) {
-  return "(" + exact(v.x) + ", " + exact(v.y) + ", " + exact(v.z) + ")";
-}
+std::string vec_text(const eng::vec3& v) { return "(" + exact(v.x) + ", " + exact(v.y) + ", " + exact(v.z) + ")"; }
 
 enum class FlagKind { Text, YesNo };
 struct FlagRef {
@@ -186,8 +183,7 @@ eng::Arg message_arg(const Word& w) {
 
 }  // namespace
 
-Runner::Runner(Options opts, std::ostream& out, std::ostream& err)
-    : opts_(std::move(opts)), out_(out), err_(err) {
+Runner::Runner(Options opts, std::ostream& out, std::ostream& err) : opts_(std::move(opts)), out_(out), err_(err) {
   // Every scenario plays a game of its own: its flags, advert calls and log
   // start empty whatever ran before it in this process.
   host::Options h;
@@ -236,8 +232,8 @@ void Runner::report(const Line& line, const Check& c, const std::string& note) {
     return;
   }
   ++result_.failed;
-  out_ << file_ << ":" << line.number << ": FAILED: " << line.source << ": " << note << "expected "
-       << c.expected << ", actual " << c.actual << "\n";
+  out_ << file_ << ":" << line.number << ": FAILED: " << line.source << ": " << note << "expected " << c.expected
+       << ", actual " << c.actual << "\n";
 }
 
 const Runner::ExpectationSpec* Runner::find_expectation(std::string_view kind) {
@@ -292,202 +288,290 @@ void Runner::Expectation::compare_int(std::int64_t want, std::int64_t got) {
 // their meaning and one line of help (docs/scenarios.md lists the same).
 const std::vector<Runner::ExpectationSpec>& Runner::expectation_table() {
   static const std::vector<ExpectationSpec> table = {
-      {"active", 2, 2, "OBJECT true|false", "the object is active in the hierarchy",
+      {"active",
+       2,
+       2,
+       "OBJECT true|false",
+       "the object is active in the hierarchy",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      x.compare_bool(rd.boolean(a + 1, "true", "false"), node.active_in_hierarchy());
+         eng::Node& node = r.object(line, *w);
+         x.compare_bool(rd.boolean(a + 1, "true", "false"), node.active_in_hierarchy());
        }},
-      {"interactable", 2, 2, "OBJECT true|false", "the button, toggle or slider is interactable",
+      {"interactable",
+       2,
+       2,
+       "OBJECT true|false",
+       "the button, toggle or slider is interactable",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      bool got;
-      if (auto* bt = node.get<eng::Button>()) got = bt->interactable;
-      else if (auto* tg = node.get<eng::Toggle>()) got = tg->interactable;
-      else if (auto* sl = node.get<eng::Slider>()) got = sl->interactable;
-      else rd.fail(node.path() + " has no button, toggle or slider");
-      x.compare_bool(rd.boolean(a + 1, "true", "false"), got);
+         eng::Node& node = r.object(line, *w);
+         bool got;
+         if (auto* bt = node.get<eng::Button>()) got = bt->interactable;
+         else if (auto* tg = node.get<eng::Toggle>()) got = tg->interactable;
+         else if (auto* sl = node.get<eng::Slider>()) got = sl->interactable;
+         else rd.fail(node.path() + " has no button, toggle or slider");
+         x.compare_bool(rd.boolean(a + 1, "true", "false"), got);
        }},
-      {"toggle", 2, 2, "OBJECT on|off", "the toggle's state",
+      {"toggle",
+       2,
+       2,
+       "OBJECT on|off",
+       "the toggle's state",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      auto* tg = node.get<eng::Toggle>();
-      if (!tg) rd.fail(node.path() + " has no toggle");
-      const bool want = rd.boolean(a + 1, "on", "off");
-      c.ok = want == tg->is_on();
-      c.expected = want ? "on" : "off";
-      c.actual = tg->is_on() ? "on" : "off";
+         eng::Node& node = r.object(line, *w);
+         auto* tg = node.get<eng::Toggle>();
+         if (!tg) rd.fail(node.path() + " has no toggle");
+         const bool want = rd.boolean(a + 1, "on", "off");
+         c.ok = want == tg->is_on();
+         c.expected = want ? "on" : "off";
+         c.actual = tg->is_on() ? "on" : "off";
        }},
-      {"slider", 2, 2, "OBJECT VALUE", "the slider's value",
+      {"slider",
+       2,
+       2,
+       "OBJECT VALUE",
+       "the slider's value",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      auto* sl = node.get<eng::Slider>();
-      if (!sl) rd.fail(node.path() + " has no slider");
-      x.compare_number(rd.real(a + 1, "the slider value"), sl->value());
+         eng::Node& node = r.object(line, *w);
+         auto* sl = node.get<eng::Slider>();
+         if (!sl) rd.fail(node.path() + " has no slider");
+         x.compare_number(rd.real(a + 1, "the slider value"), sl->value());
        }},
-      {"fill", 2, 2, "OBJECT VALUE", "the fill of an image bar",
+      {"fill",
+       2,
+       2,
+       "OBJECT VALUE",
+       "the fill of an image bar",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      auto* fi = node.get<eng::FillImage>();
-      if (!fi) rd.fail(node.path() + " has no fill image");
-      x.compare_number(rd.real(a + 1, "the fill"), fi->fill());
+         eng::Node& node = r.object(line, *w);
+         auto* fi = node.get<eng::FillImage>();
+         if (!fi) rd.fail(node.path() + " has no fill image");
+         x.compare_number(rd.real(a + 1, "the fill"), fi->fill());
        }},
-      {"text", 2, 2, "OBJECT \"TEXT\"", "the object's text",
+      {"text",
+       2,
+       2,
+       "OBJECT \"TEXT\"",
+       "the object's text",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      std::string got;
-      if (auto* t = node.get<eng::Text>()) got = t->text;
-      else if (auto* bt = node.get<eng::Button>()) got = bt->label;
-      else if (auto* tg = node.get<eng::Toggle>()) got = tg->label;
-      else rd.fail(node.path() + " has no text");
-      x.compare_text(line.words[a + 1].text, got);
+         eng::Node& node = r.object(line, *w);
+         std::string got;
+         if (auto* t = node.get<eng::Text>()) got = t->text;
+         else if (auto* bt = node.get<eng::Button>()) got = bt->label;
+         else if (auto* tg = node.get<eng::Toggle>()) got = tg->label;
+         else rd.fail(node.path() + " has no text");
+         x.compare_text(line.words[a + 1].text, got);
        }},
-      {"setting", 2, 2, "KEY VALUE", "the stored integer",
+      {"setting",
+       2,
+       2,
+       "KEY VALUE",
+       "the stored integer",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      x.compare_int(rd.integer(a + 1, "the setting"), r.host_->store().read(w->text));
+         x.compare_int(rd.integer(a + 1, "the setting"), r.host_->store().read(w->text));
        }},
-      {"flag", 2, 2, "NAME VALUE", "a flag of the game",
+      {"flag",
+       2,
+       2,
+       "NAME VALUE",
+       "a flag of the game",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      auto f = find_flag(r.host_->runtime(), w->text);
-      if (!f) rd.fail("unknown flag \"" + w->text + "\"; flags are " + kFlagNames);
-      if (f->kind == FlagKind::YesNo) {
-        x.compare_bool(rd.boolean(a + 1, "true", "false"), *f->yes);
-      } else {
-        const auto want = flag_value(line.words[a + 1]);
-        c.ok = want == *f->text;
-        c.expected = flag_text(want);
-        c.actual = flag_text(*f->text);
-      }
+         auto f = find_flag(r.host_->runtime(), w->text);
+         if (!f) rd.fail("unknown flag \"" + w->text + "\"; flags are " + kFlagNames);
+         if (f->kind == FlagKind::YesNo) {
+           x.compare_bool(rd.boolean(a + 1, "true", "false"), *f->yes);
+         } else {
+           const auto want = flag_value(line.words[a + 1]);
+           c.ok = want == *f->text;
+           c.expected = flag_text(want);
+           c.actual = flag_text(*f->text);
+         }
        }},
-      {"timescale", 1, 1, "VALUE", "the global time scale",
+      {"timescale",
+       1,
+       1,
+       "VALUE",
+       "the global time scale",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      x.compare_number(rd.real(a, "the time scale"), rt.time_scale());
+         x.compare_number(rd.real(a, "the time scale"), rt.time_scale());
        }},
-      {"scene", 1, 1, "NAME", "the scene now loaded",
+      {"scene",
+       1,
+       1,
+       "NAME",
+       "the scene now loaded",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      x.compare_text(w->text, rt.scene_name());
+         x.compare_text(w->text, rt.scene_name());
        }},
-      {"loading", 1, 2, "SCENE [true|false]", "an asynchronous load of that scene is under way",
+      {"loading",
+       1,
+       2,
+       "SCENE [true|false]",
+       "an asynchronous load of that scene is under way",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      const bool want = n == 2 ? rd.boolean(a + 1, "true", "false") : true;
-      const auto loading = rt.loading_scene();
-      c.ok = (loading && *loading == w->text) == want;
-      c.expected = (want ? "a load of " : "no load of ") + in_quotes(w->text);
-      c.actual = loading ? "a load of " + in_quotes(*loading) : "no load under way";
+         const bool want = n == 2 ? rd.boolean(a + 1, "true", "false") : true;
+         const auto loading = rt.loading_scene();
+         c.ok = (loading && *loading == w->text) == want;
+         c.expected = (want ? "a load of " : "no load of ") + in_quotes(w->text);
+         c.actual = loading ? "a load of " + in_quotes(*loading) : "no load under way";
        }},
-      {"position", 4, 4, "OBJECT X Y Z", "world position",
+      {"position",
+       4,
+       4,
+       "OBJECT X Y Z",
+       "world position",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      const eng::vec3 want = rd.vec(a + 1, "the " + kind);
-      const eng::vec3 got = kind == "position" ? node.position()
-                            : kind == "localpos" ? node.local_position()
-                                                 : node.local_euler();
-      c.ok = kind == "euler" ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) &&
-                                   near_angle(want.z, got.z, tol)
-                             : near(want, got, tol);
-      c.expected = vec_text(want);
-      c.actual = vec_text(got);
+         eng::Node& node = r.object(line, *w);
+         const eng::vec3 want = rd.vec(a + 1, "the " + kind);
+         const eng::vec3 got = kind == "position"   ? node.position()
+                               : kind == "localpos" ? node.local_position()
+                                                    : node.local_euler();
+         c.ok = kind == "euler"
+                    ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) && near_angle(want.z, got.z, tol)
+                    : near(want, got, tol);
+         c.expected = vec_text(want);
+         c.actual = vec_text(got);
        }},
-      {"localpos", 4, 4, "OBJECT X Y Z", "position in the parent",
+      {"localpos",
+       4,
+       4,
+       "OBJECT X Y Z",
+       "position in the parent",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      const eng::vec3 want = rd.vec(a + 1, "the " + kind);
-      const eng::vec3 got = kind == "position" ? node.position()
-                            : kind == "localpos" ? node.local_position()
-                                                 : node.local_euler();
-      c.ok = kind == "euler" ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) &&
-                                   near_angle(want.z, got.z, tol)
-                             : near(want, got, tol);
-      c.expected = vec_text(want);
-      c.actual = vec_text(got);
+         eng::Node& node = r.object(line, *w);
+         const eng::vec3 want = rd.vec(a + 1, "the " + kind);
+         const eng::vec3 got = kind == "position"   ? node.position()
+                               : kind == "localpos" ? node.local_position()
+                                                    : node.local_euler();
+         c.ok = kind == "euler"
+                    ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) && near_angle(want.z, got.z, tol)
+                    : near(want, got, tol);
+         c.expected = vec_text(want);
+         c.actual = vec_text(got);
        }},
-      {"euler", 4, 4, "OBJECT X Y Z", "local Euler angles in degrees",
+      {"euler",
+       4,
+       4,
+       "OBJECT X Y Z",
+       "local Euler angles in degrees",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      const eng::vec3 want = rd.vec(a + 1, "the " + kind);
-      const eng::vec3 got = kind == "position" ? node.position()
-                            : kind == "localpos" ? node.local_position()
-                                                 : node.local_euler();
-      c.ok = kind == "euler" ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) &&
-                                   near_angle(want.z, got.z, tol)
-                             : near(want, got, tol);
-      c.expected = vec_text(want);
-      c.actual = vec_text(got);
+         eng::Node& node = r.object(line, *w);
+         const eng::vec3 want = rd.vec(a + 1, "the " + kind);
+         const eng::vec3 got = kind == "position"   ? node.position()
+                               : kind == "localpos" ? node.local_position()
+                                                    : node.local_euler();
+         c.ok = kind == "euler"
+                    ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) && near_angle(want.z, got.z, tol)
+                    : near(want, got, tol);
+         c.expected = vec_text(want);
+         c.actual = vec_text(got);
        }},
-      {"log", 1, 2, "\"TEXT\" [COUNT]", "diagnostic log lines containing TEXT",
+      {"log",
+       1,
+       2,
+       "\"TEXT\" [COUNT]",
+       "diagnostic log lines containing TEXT",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      const std::size_t got = eng::Log::instance().count_containing(w->text);
-      if (n == 2) {
-        x.compare_int(rd.integer(a + 1, "the count of log lines"), static_cast<std::int64_t>(got));
-      } else {
-        c.ok = got > 0;
-        c.expected = "a log line containing " + in_quotes(w->text);
-        c.actual = std::to_string(got) + " such lines";
-      }
+         const std::size_t got = eng::Log::instance().count_containing(w->text);
+         if (n == 2) {
+           x.compare_int(rd.integer(a + 1, "the count of log lines"), static_cast<std::int64_t>(got));
+         } else {
+           c.ok = got > 0;
+           c.expected = "a log line containing " + in_quotes(w->text);
+           c.actual = std::to_string(got) + " such lines";
+         }
        }},
-      {"playing", 2, 2, "OBJECT true|false", "the object's audio source is playing",
+      {"playing",
+       2,
+       2,
+       "OBJECT true|false",
+       "the object's audio source is playing",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      auto* src = node.get<eng::AudioSource>();
-      if (!src) rd.fail(node.path() + " has no audio source");
-      x.compare_bool(rd.boolean(a + 1, "true", "false"), src->is_playing());
+         eng::Node& node = r.object(line, *w);
+         auto* src = node.get<eng::AudioSource>();
+         if (!src) rd.fail(node.path() + " has no audio source");
+         x.compare_bool(rd.boolean(a + 1, "true", "false"), src->is_playing());
        }},
-      {"sounds", 1, 1, "COUNT", "audio sources playing",
+      {"sounds",
+       1,
+       1,
+       "COUNT",
+       "audio sources playing",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      x.compare_int(rd.integer(a, "the count of sounds"), r.host_->audio().playing_count(rt));
+         x.compare_int(rd.integer(a, "the count of sounds"), r.host_->audio().playing_count(rt));
        }},
-      {"vibrations", 1, 1, "COUNT", "vibrations since the start",
+      {"vibrations",
+       1,
+       1,
+       "COUNT",
+       "vibrations since the start",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      x.compare_int(rd.integer(a, "the count of vibrations"), r.host_->device().vibrations());
+         x.compare_int(rd.integer(a, "the count of vibrations"), r.host_->device().vibrations());
        }},
-      {"adverts", 2, 2, "\"CALL\" COUNT", "calls of the advertising component",
+      {"adverts",
+       2,
+       2,
+       "\"CALL\" COUNT",
+       "calls of the advertising component",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      bool known = false;
-      for (const char* call : kAdvertCalls) known = known || w->text == call;
-      if (!known)
-        rd.fail("unknown advert call \"" + w->text +
-                "\"; calls are request-banner, request-interstitial, request-rewarded, "
-                "show-interstitial, show-rewarded");
-      x.compare_int(rd.integer(a + 1, "the count of calls"), kit::advert_calls(r.host_->runtime()).count(w->text));
+         bool known = false;
+         for (const char* call : kAdvertCalls) known = known || w->text == call;
+         if (!known)
+           rd.fail("unknown advert call \"" + w->text +
+                   "\"; calls are request-banner, request-interstitial, request-rewarded, "
+                   "show-interstitial, show-rewarded");
+         x.compare_int(rd.integer(a + 1, "the count of calls"), kit::advert_calls(r.host_->runtime()).count(w->text));
        }},
-      {"url", 1, 1, "KIND", "the app-store page last opened",
+      {"url",
+       1,
+       1,
+       "KIND",
+       "the app-store page last opened",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      if (w->text != "rate" && w->text != "more" && w->text != "none")
-        rd.fail("expect url: the page is rate, more or none, not \"" + w->text + "\"");
-      const auto page = r.host_->device().last_page();
-      x.compare_text(w->text, page ? std::string(eng::store_page_name(*page)) : "none");
+         if (w->text != "rate" && w->text != "more" && w->text != "none")
+           rd.fail("expect url: the page is rate, more or none, not \"" + w->text + "\"");
+         const auto page = r.host_->device().last_page();
+         x.compare_text(w->text, page ? std::string(eng::store_page_name(*page)) : "none");
        }},
-      {"quit", 1, 1, "true|false", "the game asked to quit",
+      {"quit",
+       1,
+       1,
+       "true|false",
+       "the game asked to quit",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      x.compare_bool(rd.boolean(a, "true", "false"), r.host_->device().quit_requested());
+         x.compare_bool(rd.boolean(a, "true", "false"), r.host_->device().quit_requested());
        }},
-      {"constraints", 2, 2, "OBJECT MASK", "the rigid body's freeze mask",
+      {"constraints",
+       2,
+       2,
+       "OBJECT MASK",
+       "the rigid body's freeze mask",
        []([[maybe_unused]] Runner& r, Expectation& x) {
          [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-      eng::Node& node = r.object(line, *w);
-      auto* rb = node.get<eng::Rigidbody>();
-      if (!rb) rd.fail(node.path() + " has no rigid body");
-      x.compare_int(rd.integer(a + 1, "the constraint mask"), rb->constraints());
+         eng::Node& node = r.object(line, *w);
+         auto* rb = node.get<eng::Rigidbody>();
+         if (!rb) rd.fail(node.path() + " has no rigid body");
+         x.compare_int(rd.integer(a + 1, "the constraint mask"), rb->constraints());
        }},
   };
   return table;
@@ -551,297 +635,408 @@ void Runner::execute(const Line& line) {
 // meaning and one line of help (docs/scenarios.md lists the same).
 const std::vector<Runner::CommandSpec>& Runner::command_table() {
   static const std::vector<CommandSpec> table = {
-      {"setting", 2, 2, "KEY VALUE", "writes the stored integer",
+      {"setting",
+       2,
+       2,
+       "KEY VALUE",
+       "writes the stored integer",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.host_->store().write(w[1].text, rd.integer(2, "the setting"));
-      record();
+         r.host_->store().write(w[1].text, rd.integer(2, "the setting"));
+         record();
        }},
-      {"settings", 1, 1, "fresh", "starts from an empty store",
+      {"settings",
+       1,
+       1,
+       "fresh",
+       "starts from an empty store",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      if (w[1].text != "fresh") rd.fail("settings: only `settings fresh` is known");
-      if (auto* mem = dynamic_cast<eng::MemoryStore*>(&r.host_->store())) {
-        mem->clear();
-      } else {
-        // A store on disk keeps its keys; every one of them reads 0 again, as if never written.
-        for (const auto& [key, value] : r.host_->store().snapshot()) r.host_->store().write(key, 0);
-      }
-      record();
+         if (w[1].text != "fresh") rd.fail("settings: only `settings fresh` is known");
+         if (auto* mem = dynamic_cast<eng::MemoryStore*>(&r.host_->store())) {
+           mem->clear();
+         } else {
+           // A store on disk keeps its keys; every one of them reads 0 again, as if never written.
+           for (const auto& [key, value] : r.host_->store().snapshot()) r.host_->store().write(key, 0);
+         }
+         record();
        }},
-      {"flag", 2, 2, "NAME VALUE", "sets a flag of the game",
+      {"flag",
+       2,
+       2,
+       "NAME VALUE",
+       "sets a flag of the game",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      auto f = find_flag(r.host_->runtime(), w[1].text);
-      if (!f) rd.fail("unknown flag \"" + w[1].text + "\"; flags are " + kFlagNames);
-      if (f->kind == FlagKind::YesNo) *f->yes = rd.boolean(2, "true", "false");
-      else *f->text = flag_value(w[2]);
-      record();
+         auto f = find_flag(r.host_->runtime(), w[1].text);
+         if (!f) rd.fail("unknown flag \"" + w[1].text + "\"; flags are " + kFlagNames);
+         if (f->kind == FlagKind::YesNo) *f->yes = rd.boolean(2, "true", "false");
+         else *f->text = flag_value(w[2]);
+         record();
        }},
-      {"platform", 1, 1, "KIND", "the platform the game reads: phone, desktop or editor",
+      {"platform",
+       1,
+       1,
+       "KIND",
+       "the platform the game reads: phone, desktop or editor",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      auto p = eng::platform_from_name(w[1].text);
-      if (!p) rd.fail("unknown platform \"" + w[1].text + "\"; platforms are phone, desktop, editor");
-      r.host_->device().set_platform(*p);
-      record();
+         auto p = eng::platform_from_name(w[1].text);
+         if (!p) rd.fail("unknown platform \"" + w[1].text + "\"; platforms are phone, desktop, editor");
+         r.host_->device().set_platform(*p);
+         record();
        }},
-      {"load", 1, 1, "SCENE", "loads a scene directly",
+      {"load",
+       1,
+       1,
+       "SCENE",
+       "loads a scene directly",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      if (!r.host_->runtime().has_scene(w[1].text)) rd.fail("no scene named \"" + w[1].text + "\"");
-      if (!r.started_) {
-        r.opts_.scene = w[1].text;  // nothing runs yet: start in that scene
-        r.ensure_started(line.number);
-      } else {
-        r.host_->runtime().load_scene(w[1].text);
-        r.host_->runtime().apply_pending_load();
-        record();
-      }
+         if (!r.host_->runtime().has_scene(w[1].text)) rd.fail("no scene named \"" + w[1].text + "\"");
+         if (!r.started_) {
+           r.opts_.scene = w[1].text;  // nothing runs yet: start in that scene
+           r.ensure_started(line.number);
+         } else {
+           r.host_->runtime().load_scene(w[1].text);
+           r.host_->runtime().apply_pending_load();
+           record();
+         }
        }},
-      {"frame-dt", 1, 1, "SECONDS", "the real duration of each following frame",
+      {"frame-dt",
+       1,
+       1,
+       "SECONDS",
+       "the real duration of each following frame",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.frame_dt_ = frame_time(rd, 1);
+         r.frame_dt_ = frame_time(rd, 1);
        }},
-      {"frames", 1, 1, "N", "runs N frames",
+      {"frames",
+       1,
+       1,
+       "N",
+       "runs N frames",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const std::int32_t count = frame_count(rd, 1);
-      r.ensure_started(line.number);
-      for (std::int32_t i = 0; i < count; ++i) r.run_frame();
+         const std::int32_t count = frame_count(rd, 1);
+         r.ensure_started(line.number);
+         for (std::int32_t i = 0; i < count; ++i) r.run_frame();
        }},
-      {"wait", 1, 1, "SECONDS", "runs frames until that much real time has passed",
+      {"wait",
+       1,
+       1,
+       "SECONDS",
+       "runs frames until that much real time has passed",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const double seconds = play_seconds(rd, 1, "the wait", r.frame_dt_);
-      r.ensure_started(line.number);
-      for (double t = 0; t < seconds - 1e-9; t += r.frame_dt_) r.run_frame();
+         const double seconds = play_seconds(rd, 1, "the wait", r.frame_dt_);
+         r.ensure_started(line.number);
+         for (double t = 0; t < seconds - 1e-9; t += r.frame_dt_) r.run_frame();
        }},
-      {"until", 1, 99, "EXPECTATION [timeout SECONDS]", "runs frames until the expectation holds",
+      {"until",
+       1,
+       99,
+       "EXPECTATION [timeout SECONDS]",
+       "runs frames until the expectation holds",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.until(line);
+         r.until(line);
        }},
-      {"expect", 2, 5, "KIND ...", "checks an expectation",
+      {"expect",
+       2,
+       5,
+       "KIND ...",
+       "checks an expectation",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.expect(line);
+         r.expect(line);
        }},
-      {"tolerance", 1, 1, "T", "numbers compare within T from here on",
+      {"tolerance",
+       1,
+       1,
+       "T",
+       "numbers compare within T from here on",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const double t = rd.real(1, "the tolerance");
-      if (t < 0) rd.fail("the tolerance cannot be negative");
-      r.tolerance_ = t;
+         const double t = rd.real(1, "the tolerance");
+         if (t < 0) rd.fail("the tolerance cannot be negative");
+         r.tolerance_ = t;
        }},
-      {"log", 1, 1, "clear", "forgets the diagnostic log so far",
+      {"log",
+       1,
+       1,
+       "clear",
+       "forgets the diagnostic log so far",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      if (w[1].text != "clear") rd.fail("log: only `log clear` is known");
-      eng::Log::instance().clear();
+         if (w[1].text != "clear") rd.fail("log: only `log clear` is known");
+         eng::Log::instance().clear();
        }},
-      {"hold", 1, 1, "KEY", "the key goes down and stays down",
+      {"hold",
+       1,
+       1,
+       "KEY",
+       "the key goes down and stays down",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      in.key_down(rd.key(1));
+         in.key_down(rd.key(1));
        }},
-      {"release", 1, 1, "KEY", "the key comes up",
+      {"release",
+       1,
+       1,
+       "KEY",
+       "the key comes up",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      in.key_up(rd.key(1));
+         in.key_up(rd.key(1));
        }},
-      {"press", 1, 1, "KEY", "the key is down for one frame",
+      {"press",
+       1,
+       1,
+       "KEY",
+       "the key is down for one frame",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const int k = rd.key(1);
-      in.key_down(k);
-      r.release_after_frame_.insert(k);
+         const int k = rd.key(1);
+         in.key_down(k);
+         r.release_after_frame_.insert(k);
        }},
-      {"tilt", 3, 3, "X Y Z", "the device tilt",
+      {"tilt",
+       3,
+       3,
+       "X Y Z",
+       "the device tilt",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      in.set_tilt(rd.vec(1, "the tilt"));
+         in.set_tilt(rd.vec(1, "the tilt"));
        }},
-      {"canvas", 2, 2, "W H", "the pixel size pointer positions are measured in",
+      {"canvas",
+       2,
+       2,
+       "W H",
+       "the pixel size pointer positions are measured in",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const eng::vec2 c{rd.single(1, "the canvas width"), rd.single(2, "the canvas height")};
-      if (c.x <= 0 || c.y <= 0) rd.fail("the canvas size must be more than 0");
-      r.canvas_ = c;
-      in.set_canvas(c);
+         const eng::vec2 c{rd.single(1, "the canvas width"), rd.single(2, "the canvas height")};
+         if (c.x <= 0 || c.y <= 0) rd.fail("the canvas size must be more than 0");
+         r.canvas_ = c;
+         in.set_canvas(c);
        }},
-      {"focus-lost", 0, 0, "", "the window loses the focus",
+      {"focus-lost",
+       0,
+       0,
+       "",
+       "the window loses the focus",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      // What the window does when it loses the focus: nothing stays held, and a drive pauses.
-      in.release_all();
-      r.host_->runtime().pointer_router().clear();
-      in.set_touches({});
-      r.touches_.clear();
-      r.ensure_started(line.number);
-      record();
-      r.host_->runtime().deliver_input([&r] { host::pause_on_focus_loss(r.host_->runtime()); });
+         // What the window does when it loses the focus: nothing stays held, and a drive pauses.
+         in.release_all();
+         r.host_->runtime().pointer_router().clear();
+         in.set_touches({});
+         r.touches_.clear();
+         r.ensure_started(line.number);
+         record();
+         r.host_->runtime().deliver_input([&r] { host::pause_on_focus_loss(r.host_->runtime()); });
        }},
-      {"pointer", 2, 3, "X Y [down|up]", "the pointer moves, and is pressed or let go",
+      {"pointer",
+       2,
+       3,
+       "X Y [down|up]",
+       "the pointer moves, and is pressed or let go",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      const eng::vec2 at{rd.single(1, "the pointer x"), rd.single(2, "the pointer y")};
-      const bool moved = at != in.pointer();
-      in.set_pointer(at);
-      r.ensure_started(line.number);
-      if (moved) r.route(eng::PointerEvent::Kind::Move, 0, at);
-      if (n == 3) {
-        const bool down = rd.boolean(3, "down", "up");
-        if (down) in.pointer_down();
-        else in.pointer_up();
-        r.route(down ? eng::PointerEvent::Kind::Down : eng::PointerEvent::Kind::Up, 0, at);
-      }
-      // The interface takes the events now, at the input point between frames.
-      r.host_->runtime().deliver_input();
+         const eng::vec2 at{rd.single(1, "the pointer x"), rd.single(2, "the pointer y")};
+         const bool moved = at != in.pointer();
+         in.set_pointer(at);
+         r.ensure_started(line.number);
+         if (moved) r.route(eng::PointerEvent::Kind::Move, 0, at);
+         if (n == 3) {
+           const bool down = rd.boolean(3, "down", "up");
+           if (down) in.pointer_down();
+           else in.pointer_up();
+           r.route(down ? eng::PointerEvent::Kind::Down : eng::PointerEvent::Kind::Up, 0, at);
+         }
+         // The interface takes the events now, at the input point between frames.
+         r.host_->runtime().deliver_input();
        }},
-      {"touches", 0, 400, "[ID X Y STATE]...", "the touches now on the screen",
+      {"touches",
+       0,
+       400,
+       "[ID X Y STATE]...",
+       "the touches now on the screen",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      if (n % 4 != 0) rd.fail("touches: each touch is ID X Y began|held|ended|tap");
-      std::vector<eng::Touch> touches;
-      for (std::size_t i = 1; i + 3 < w.size(); i += 4) {
-        eng::Touch t;
-        t.id = rd.integer(i, "the touch id");
-        t.position = {rd.single(i + 1, "the touch x"), rd.single(i + 2, "the touch y")};
-        const std::string& s = w[i + 3].text;
-        if (s == "began") t.began = true;
-        else if (s == "ended") t.ended = true;
-        else if (s == "tap") t.began = t.ended = true;
-        else if (s != "held") rd.fail("touches: a touch is began, held, ended or tap, not \"" + s + "\"");
-        touches.push_back(t);
-      }
-      r.ensure_started(line.number);
-      for (const eng::Touch& t : touches) {
-        if (t.began) r.route(eng::PointerEvent::Kind::Down, t.id, t.position);
-        const auto before = std::find_if(r.touches_.begin(), r.touches_.end(), [&](const eng::Touch& o) { return o.id == t.id; });
-        if (!t.began && before != r.touches_.end() && before->position != t.position)
-          r.route(eng::PointerEvent::Kind::Move, t.id, t.position);
-        if (t.ended) r.route(eng::PointerEvent::Kind::Up, t.id, t.position);
-      }
-      r.touches_ = touches;
-      std::erase_if(r.touches_, [](const eng::Touch& t) { return t.ended; });
-      in.set_touches(std::move(touches));
-      r.host_->runtime().deliver_input();
+         if (n % 4 != 0) rd.fail("touches: each touch is ID X Y began|held|ended|tap");
+         std::vector<eng::Touch> touches;
+         for (std::size_t i = 1; i + 3 < w.size(); i += 4) {
+           eng::Touch t;
+           t.id = rd.integer(i, "the touch id");
+           t.position = {rd.single(i + 1, "the touch x"), rd.single(i + 2, "the touch y")};
+           const std::string& s = w[i + 3].text;
+           if (s == "began") t.began = true;
+           else if (s == "ended") t.ended = true;
+           else if (s == "tap") t.began = t.ended = true;
+           else if (s != "held") rd.fail("touches: a touch is began, held, ended or tap, not \"" + s + "\"");
+           touches.push_back(t);
+         }
+         r.ensure_started(line.number);
+         for (const eng::Touch& t : touches) {
+           if (t.began) r.route(eng::PointerEvent::Kind::Down, t.id, t.position);
+           const auto before =
+               std::find_if(r.touches_.begin(), r.touches_.end(), [&](const eng::Touch& o) { return o.id == t.id; });
+           if (!t.began && before != r.touches_.end() && before->position != t.position)
+             r.route(eng::PointerEvent::Kind::Move, t.id, t.position);
+           if (t.ended) r.route(eng::PointerEvent::Kind::Up, t.id, t.position);
+         }
+         r.touches_ = touches;
+         std::erase_if(r.touches_, [](const eng::Touch& t) { return t.ended; });
+         in.set_touches(std::move(touches));
+         r.host_->runtime().deliver_input();
        }},
-      {"gamepad", 1, 3, "connected|disconnected | AXIS VALUE | button N down|up", "the gamepad",
+      {"gamepad",
+       1,
+       3,
+       "connected|disconnected | AXIS VALUE | button N down|up",
+       "the gamepad",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      eng::GamepadState& g = in.gamepad();
-      const std::string& what = w[1].text;
-      if (n == 1 && (what == "connected" || what == "disconnected")) {
-        g.connected = what == "connected";
-      } else if (n == 3 && what == "button") {
-        const std::int32_t b = rd.integer(2, "the gamepad button");
-        if (rd.boolean(3, "down", "up")) g.buttons.insert(b);
-        else g.buttons.erase(b);
-      } else if (n == 2) {
-        const float v = rd.single(2, "the gamepad axis");
-        if (what == "leftx") g.left_stick.x = v;
-        else if (what == "lefty") g.left_stick.y = v;
-        else if (what == "rightx") g.right_stick.x = v;
-        else if (what == "righty") g.right_stick.y = v;
-        else if (what == "lefttrigger") g.left_trigger = v;
-        else if (what == "righttrigger") g.right_trigger = v;
-        else rd.fail("unknown gamepad axis \"" + what + "\"; axes are leftx, lefty, rightx, righty, lefttrigger, righttrigger");
-      } else {
-        rd.fail("gamepad: connected|disconnected, AXIS VALUE or button N down|up");
-      }
+         eng::GamepadState& g = in.gamepad();
+         const std::string& what = w[1].text;
+         if (n == 1 && (what == "connected" || what == "disconnected")) {
+           g.connected = what == "connected";
+         } else if (n == 3 && what == "button") {
+           const std::int32_t b = rd.integer(2, "the gamepad button");
+           if (rd.boolean(3, "down", "up")) g.buttons.insert(b);
+           else g.buttons.erase(b);
+         } else if (n == 2) {
+           const float v = rd.single(2, "the gamepad axis");
+           if (what == "leftx") g.left_stick.x = v;
+           else if (what == "lefty") g.left_stick.y = v;
+           else if (what == "rightx") g.right_stick.x = v;
+           else if (what == "righty") g.right_stick.y = v;
+           else if (what == "lefttrigger") g.left_trigger = v;
+           else if (what == "righttrigger") g.right_trigger = v;
+           else
+             rd.fail("unknown gamepad axis \"" + what +
+                     "\"; axes are leftx, lefty, rightx, righty, lefttrigger, righttrigger");
+         } else {
+           rd.fail("gamepad: connected|disconnected, AXIS VALUE or button N down|up");
+         }
        }},
-      {"click", 1, 1, "OBJECT", "clicks the button",
+      {"click",
+       1,
+       1,
+       "OBJECT",
+       "clicks the button",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.ensure_started(line.number);
-      eng::Node& node = r.object(line, w[1]);
-      auto* bt = node.get<eng::Button>();
-      if (!bt) rd.fail("click: " + node.path() + " has no button");
-      if (auto why = why_not_usable(*bt, bt->interactable, "button"); !why.empty())
-        rd.fail("click " + w[1].text + ": " + why);
-      record();
-      r.host_->runtime().deliver_input([bt] { bt->click(); });
+         r.ensure_started(line.number);
+         eng::Node& node = r.object(line, w[1]);
+         auto* bt = node.get<eng::Button>();
+         if (!bt) rd.fail("click: " + node.path() + " has no button");
+         if (auto why = why_not_usable(*bt, bt->interactable, "button"); !why.empty())
+           rd.fail("click " + w[1].text + ": " + why);
+         record();
+         r.host_->runtime().deliver_input([bt] { bt->click(); });
        }},
-      {"toggle", 2, 2, "OBJECT on|off", "switches the toggle as the player does",
+      {"toggle",
+       2,
+       2,
+       "OBJECT on|off",
+       "switches the toggle as the player does",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.ensure_started(line.number);
-      eng::Node& node = r.object(line, w[1]);
-      auto* tg = node.get<eng::Toggle>();
-      if (!tg) rd.fail("toggle: " + node.path() + " has no toggle");
-      const bool on = rd.boolean(2, "on", "off");
-      if (auto why = why_not_usable(*tg, tg->interactable, "toggle"); !why.empty())
-        rd.fail("toggle " + w[1].text + ": " + why);
-      record();
-      r.host_->runtime().deliver_input([tg, on] { tg->player_set(on); });
+         r.ensure_started(line.number);
+         eng::Node& node = r.object(line, w[1]);
+         auto* tg = node.get<eng::Toggle>();
+         if (!tg) rd.fail("toggle: " + node.path() + " has no toggle");
+         const bool on = rd.boolean(2, "on", "off");
+         if (auto why = why_not_usable(*tg, tg->interactable, "toggle"); !why.empty())
+           rd.fail("toggle " + w[1].text + ": " + why);
+         record();
+         r.host_->runtime().deliver_input([tg, on] { tg->player_set(on); });
        }},
-      {"slide", 2, 2, "OBJECT VALUE", "moves the slider",
+      {"slide",
+       2,
+       2,
+       "OBJECT VALUE",
+       "moves the slider",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.ensure_started(line.number);
-      eng::Node& node = r.object(line, w[1]);
-      auto* sl = node.get<eng::Slider>();
-      if (!sl) rd.fail("slide: " + node.path() + " has no slider");
-      const float v = rd.single(2, "the slider value");
-      if (auto why = why_not_usable(*sl, sl->interactable, "slider"); !why.empty())
-        rd.fail("slide " + w[1].text + ": " + why);
-      record();
-      r.host_->runtime().deliver_input([sl, v] { sl->player_set(v); });
+         r.ensure_started(line.number);
+         eng::Node& node = r.object(line, w[1]);
+         auto* sl = node.get<eng::Slider>();
+         if (!sl) rd.fail("slide: " + node.path() + " has no slider");
+         const float v = rd.single(2, "the slider value");
+         if (auto why = why_not_usable(*sl, sl->interactable, "slider"); !why.empty())
+           rd.fail("slide " + w[1].text + ": " + why);
+         record();
+         r.host_->runtime().deliver_input([sl, v] { sl->player_set(v); });
        }},
-      {"drive", 2, 3, "THROTTLE STEER [BRAKE]", "feeds the player vehicle's on-screen driving controls",
+      {"drive",
+       2,
+       3,
+       "THROTTLE STEER [BRAKE]",
+       "feeds the player vehicle's on-screen driving controls",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      float v[3] = {0, 0, 0};
-      for (std::size_t i = 1; i < w.size(); ++i) {
-        v[i - 1] = rd.single(i, "the control value");
-        if (v[i - 1] < -1.0f || v[i - 1] > 1.0f) rd.fail("drive: control values are -1..1, not " + w[i].text);
-      }
-      r.ensure_started(line.number);
-      const auto controls = r.host_->runtime().find_all<kit::DrivingControls>();
-      if (controls.size() != 1)
-        rd.fail("drive: " + std::string(controls.empty() ? "no" : std::to_string(controls.size())) +
-                " active on-screen driving controls in scene " + r.host_->runtime().scene_name());
-      // A negative throttle is the brake pedal, as the on-screen brake button
-      // (which reverses at a standstill); a negative brake means none.
-      const float throttle = std::max(v[0], 0.0f);
-      const float brake = std::max(std::max(v[2], 0.0f), -std::min(v[0], 0.0f));
-      record();
-      controls.front()->drive(throttle, v[1], brake);
+         float v[3] = {0, 0, 0};
+         for (std::size_t i = 1; i < w.size(); ++i) {
+           v[i - 1] = rd.single(i, "the control value");
+           if (v[i - 1] < -1.0f || v[i - 1] > 1.0f) rd.fail("drive: control values are -1..1, not " + w[i].text);
+         }
+         r.ensure_started(line.number);
+         const auto controls = r.host_->runtime().find_all<kit::DrivingControls>();
+         if (controls.size() != 1)
+           rd.fail("drive: " + std::string(controls.empty() ? "no" : std::to_string(controls.size())) +
+                   " active on-screen driving controls in scene " + r.host_->runtime().scene_name());
+         // A negative throttle is the brake pedal, as the on-screen brake button
+         // (which reverses at a standstill); a negative brake means none.
+         const float throttle = std::max(v[0], 0.0f);
+         const float brake = std::max(std::max(v[2], 0.0f), -std::min(v[0], 0.0f));
+         record();
+         controls.front()->drive(throttle, v[1], brake);
        }},
-      {"place", 3, 5, "OBJECT X Y Z [YAW] | OBJECT at OTHER", "moves an object to a position, or to where another stands",
+      {"place",
+       3,
+       5,
+       "OBJECT X Y Z [YAW] | OBJECT at OTHER",
+       "moves an object to a position, or to where another stands",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.ensure_started(line.number);
-      eng::Node& node = r.object(line, w[1]);
-      if (w[2].text == "at" && !w[2].quoted) {
-        if (n != 3) rd.fail("place OBJECT at OTHER takes one object after `at`");
-        eng::Node& other = r.object(line, w[3]);
-        node.set_position(other.position());
-        node.set_rotation(other.rotation());
-      } else {
-        if (n != 4 && n != 5) rd.fail("place OBJECT X Y Z [YAW] or place OBJECT at OTHER");
-        node.set_position(rd.vec(2, "the position"));
-        if (n == 5) node.set_rotation(eng::quat_from_euler_deg({0.0f, rd.single(5, "the heading"), 0.0f}));
-      }
-      // A moved vehicle comes to rest.
-      if (auto* rb = node.get_in_parents<eng::Rigidbody>()) {
-        rb->set_velocity(eng::vec3(0));
-        rb->set_angular_velocity(eng::vec3(0));
-      }
-      record();
+         r.ensure_started(line.number);
+         eng::Node& node = r.object(line, w[1]);
+         if (w[2].text == "at" && !w[2].quoted) {
+           if (n != 3) rd.fail("place OBJECT at OTHER takes one object after `at`");
+           eng::Node& other = r.object(line, w[3]);
+           node.set_position(other.position());
+           node.set_rotation(other.rotation());
+         } else {
+           if (n != 4 && n != 5) rd.fail("place OBJECT X Y Z [YAW] or place OBJECT at OTHER");
+           node.set_position(rd.vec(2, "the position"));
+           if (n == 5) node.set_rotation(eng::quat_from_euler_deg({0.0f, rd.single(5, "the heading"), 0.0f}));
+         }
+         // A moved vehicle comes to rest.
+         if (auto* rb = node.get_in_parents<eng::Rigidbody>()) {
+           rb->set_velocity(eng::vec3(0));
+           rb->set_angular_velocity(eng::vec3(0));
+         }
+         record();
        }},
-      {"send", 2, 3, "OBJECT MESSAGE [ARG]", "sends a named message to every component of the object",
+      {"send",
+       2,
+       3,
+       "OBJECT MESSAGE [ARG]",
+       "sends a named message to every component of the object",
        []([[maybe_unused]] Runner& r, Call& x) {
          [[maybe_unused]] auto& [line, rd, w, n, in, record] = x;
-      r.ensure_started(line.number);
-      eng::Node& node = r.object(line, w[1]);
-      record();
-      const eng::Arg arg = n == 3 ? message_arg(w[3]) : eng::Arg{};
-      const std::string& message = w[2].text;  // clang 14 cannot capture a structured binding
-      r.host_->runtime().deliver_input([&] { r.host_->runtime().send(node, message, arg); });
+         r.ensure_started(line.number);
+         eng::Node& node = r.object(line, w[1]);
+         record();
+         const eng::Arg arg = n == 3 ? message_arg(w[3]) : eng::Arg{};
+         const std::string& message = w[2].text;  // clang 14 cannot capture a structured binding
+         r.host_->runtime().deliver_input([&] { r.host_->runtime().send(node, message, arg); });
        }},
   };
   return table;
@@ -877,7 +1072,10 @@ Result Runner::run(std::string_view text, const std::string& file) {
   return result_;
 }
 
-Result run_file(const std::string& path, Options opts, std::ostream& out, std::ostream& err,
+Result run_file(const std::string& path,
+                Options opts,
+                std::ostream& out,
+                std::ostream& err,
                 const std::function<void(Runner&, Result&)>& after) {
   std::error_code ec;
   std::ifstream f(path, std::ios::binary);

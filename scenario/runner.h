@@ -37,11 +37,11 @@ inline constexpr std::int32_t kMaxCommandFrames = 360000;  // an hour at 100 fra
 inline constexpr long long kMaxScriptFrames = 10'000'000;  // a day and more at 60 frames a second
 
 struct Options {
-  std::string scene = "Boot";                // the first scene
+  std::string scene = "Boot";  // the first scene
   std::optional<std::string> settings_path;  // a store on disk; a fresh in-memory store when empty
-  Recorder* recorder = nullptr;              // when set, the run is recorded
-  bool adverts = true;                       // false: advert calls are recorded, none shown
-  bool verbose = false;                      // every diagnostic line on the terminal
+  Recorder* recorder = nullptr;  // when set, the run is recorded
+  bool adverts = true;  // false: advert calls are recorded, none shown
+  bool verbose = false;  // every diagnostic line on the terminal
   std::function<void(eng::Runtime&)> extra_scenes;  // scenes beside the game's (test builds)
   // The most frames the whole script may run; past it the script stops
   // with a script error. (The fuzz tests keep each input short with it.)
@@ -166,7 +166,10 @@ class Runner {
 // `after`, when given, runs once the script has played, with the runner whose
 // game it left (the executable draws a picture of it there); a file that cannot
 // be read plays nothing and does not call it.
-Result run_file(const std::string& path, Options opts, std::ostream& out, std::ostream& err,
+Result run_file(const std::string& path,
+                Options opts,
+                std::ostream& out,
+                std::ostream& err,
                 const std::function<void(Runner&, Result&)>& after = {});
 
 }  // namespace scenario

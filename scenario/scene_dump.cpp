@@ -70,14 +70,16 @@ std::string describe_state(host::Host& game) {
   if (const eng::Scene* s = rt.scene())
     s->visit([&](eng::Node& n) {
       out << n.path() << (n.active_in_hierarchy() ? " on " : " off ") << v3(n.local_position()) << " | "
-          << exact(n.local_rotation().w) << " " << v3({n.local_rotation().x, n.local_rotation().y,
-                                                      n.local_rotation().z});
-      if (auto* rb = n.get<eng::Rigidbody>()) out << " | v " << v3(rb->velocity()) << " w " << v3(rb->angular_velocity());
+          << exact(n.local_rotation().w) << " "
+          << v3({n.local_rotation().x, n.local_rotation().y, n.local_rotation().z});
+      if (auto* rb = n.get<eng::Rigidbody>())
+        out << " | v " << v3(rb->velocity()) << " w " << v3(rb->angular_velocity());
       if (auto* t = n.get<eng::Text>()) out << " | text \"" << t->text << "\"";
       if (auto* t = n.get<eng::Toggle>()) out << " | toggle " << (t->is_on() ? "on" : "off");
       if (auto* sl = n.get<eng::Slider>()) out << " | slider " << exact(sl->value());
       if (auto* fi = n.get<eng::FillImage>()) out << " | fill " << exact(fi->fill());
-      if (auto* a = n.get<eng::AudioSource>()) out << " | audio " << (a->is_playing() ? "playing " : "stopped ") << exact(a->time());
+      if (auto* a = n.get<eng::AudioSource>())
+        out << " | audio " << (a->is_playing() ? "playing " : "stopped ") << exact(a->time());
       out << "\n";
     });
   const auto& log_lines = eng::Log::instance().lines();

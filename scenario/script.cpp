@@ -56,8 +56,7 @@ std::vector<Line> split_lines(std::string_view text) {
         }
         if (!closed) throw ScriptError(number, "unterminated quote");
       } else {
-        while (i < raw.size() && raw[i] != ' ' && raw[i] != '\t' && raw[i] != '\r' && raw[i] != '#' &&
-               raw[i] != '"')
+        while (i < raw.size() && raw[i] != ' ' && raw[i] != '\t' && raw[i] != '\r' && raw[i] != '#' && raw[i] != '"')
           w.text += raw[i++];
       }
       line.words.push_back(std::move(w));

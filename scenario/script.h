@@ -18,16 +18,15 @@ struct Word {
 };
 
 struct Line {
-  int number = 0;           // 1-based line of the file
+  int number = 0;  // 1-based line of the file
   std::vector<Word> words;  // never empty
-  std::string source;       // the command as written, comment and outer blanks removed
+  std::string source;  // the command as written, comment and outer blanks removed
 };
 
 // A fault of the script itself (not of the game): exit code 2.
 struct ScriptError : std::runtime_error {
   int line;
-  ScriptError(int line_number, const std::string& message)
-      : std::runtime_error(message), line(line_number) {}
+  ScriptError(int line_number, const std::string& message) : std::runtime_error(message), line(line_number) {}
 };
 
 // Splits a script into its command lines; blank and comment-only lines are
@@ -40,7 +39,7 @@ std::string quote_if_needed(std::string_view text);
 // Strict number readings: the whole word must be the number.
 std::optional<std::int32_t> parse_int(std::string_view s);
 std::optional<double> parse_double(std::string_view s);  // finite only
-std::optional<float> parse_float(std::string_view s);    // finite only, read as a float
+std::optional<float> parse_float(std::string_view s);  // finite only, read as a float
 
 // Shortest text that reads back as exactly the same value.
 std::string exact(double v);

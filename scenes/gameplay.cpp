@@ -42,7 +42,8 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
   std::array<gp::VehicleParts, content::kVehicleTypes> vehicles{};
   if (have_content) {
     for (std::size_t i = 0; i < 2; ++i) envs[i] = &gp::build_environment(s, data.environments[i]);
-    for (int t = 0; t < content::kVehicleTypes; ++t) vehicles[static_cast<std::size_t>(t)] = gp::build_vehicle(s, t, data.vehicles[static_cast<std::size_t>(t)]);
+    for (int t = 0; t < content::kVehicleTypes; ++t)
+      vehicles[static_cast<std::size_t>(t)] = gp::build_vehicle(s, t, data.vehicles[static_cast<std::size_t>(t)]);
   }
 
   // The follow camera with the vehicles by type index, and the view switcher.
@@ -54,7 +55,8 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
   follow.choose = state::stored_vehicle;
   if (have_content)
     for (std::size_t t = 0; t < vehicles.size(); ++t)
-      follow.vehicles.push_back({vehicles[t].vehicle, data.vehicles[t].camera_distance, data.vehicles[t].camera_height});
+      follow.vehicles.push_back(
+          {vehicles[t].vehicle, data.vehicles[t].camera_distance, data.vehicles[t].camera_height});
   auto& views = cam.add<kit::CameraManager>();
 
   gp::Panels ui = gp::build_panels(s, &views);

@@ -50,12 +50,12 @@ eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& en
 // --- vehicles (gameplay_vehicles.cpp)
 struct VehicleParts {
   eng::Node* mode_root = nullptr;  // AutoMode / JeepMode / BusMode
-  eng::Node* vehicle = nullptr;    // tagged "Traffic"
+  eng::Node* vehicle = nullptr;  // tagged "Traffic"
   kit::Vehicle* physics = nullptr;
-  eng::MaterialRef body_material;   // the shared body material (auto-rickshaw, bus)
+  eng::MaterialRef body_material;  // the shared body material (auto-rickshaw, bus)
   eng::MeshRenderer* body_renderer = nullptr;  // the jeep's body: slot 3 is the paint
   std::vector<eng::TextureRef> paint_textures;  // auto-rickshaw and bus
-  std::vector<eng::vec4> paint_colors;          // jeep
+  std::vector<eng::vec4> paint_colors;  // jeep
 };
 // Names of the three vehicle roots and vehicles, by type index.
 inline constexpr std::array<const char*, content::kVehicleTypes> kModeRoots = {"AutoMode", "JeepMode", "BusMode"};
@@ -68,10 +68,10 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
 // painted through its main texture; the jeep's body renderer is painted
 // through the colour of its fourth slot), and every paint to switch to.
 struct ModelParts {
-  eng::MaterialRef body_material;              // auto-rickshaw, bus
+  eng::MaterialRef body_material;  // auto-rickshaw, bus
   eng::MeshRenderer* body_renderer = nullptr;  // jeep
   std::vector<eng::TextureRef> paint_textures;  // auto-rickshaw, bus
-  std::vector<eng::vec4> paint_colors;          // jeep
+  std::vector<eng::vec4> paint_colors;  // jeep
 };
 ModelParts build_vehicle_model(eng::Node& car, int type, const content::VehicleSpec& vspec);
 // A tyre and hub on a wheel node.
@@ -79,8 +79,8 @@ void add_wheel_mesh(eng::Node& wheel, float radius, float width);
 // A vehicle of that type standing on its wheels, painted in paint `paint`,
 // without physics: for showrooms. Its origin is the suspension mount, so it
 // stands on the ground when placed at spawn_height of its tuning.
-eng::Node& build_showroom_vehicle(eng::Node& parent, const std::string& name, int type,
-                                  const content::VehicleSpec& vspec, std::size_t paint);
+eng::Node& build_showroom_vehicle(
+    eng::Node& parent, const std::string& name, int type, const content::VehicleSpec& vspec, std::size_t paint);
 // The paint texture of one paint scheme, made by code.
 eng::TextureRef paint_texture(const content::Paint& paint, int type, int index);
 
@@ -118,8 +118,10 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views);
 
 // --- levels (gameplay_levels.cpp)
 // Fills a vehicle root with its level container and start-point container.
-void build_levels(eng::Node& mode_root, const content::VehicleSpec& vspec,
-                  const std::vector<content::Level>& levels, const Panels& ui);
+void build_levels(eng::Node& mode_root,
+                  const content::VehicleSpec& vspec,
+                  const std::vector<content::Level>& levels,
+                  const Panels& ui);
 
 // --- audio (gameplay_audio.cpp)
 eng::ClipRef street_ambience();  // a loop of distant traffic for the effects switch

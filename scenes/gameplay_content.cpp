@@ -203,8 +203,10 @@ std::string label_of(const std::filesystem::path& file) {
 const std::map<std::string, eng::vec3, std::less<>>& prop_table() {
   // Footprints of the props a level can place: width, length, height.
   static const std::map<std::string, eng::vec3, std::less<>> t = {
-      {"cone", {0.5f, 0.5f, 0.75f}},       {"barrier", {0.4f, 2.0f, 1.0f}},
-      {"crate", {1.2f, 1.2f, 1.2f}},       {"barrel", {0.7f, 0.7f, 1.0f}},
+      {"cone", {0.5f, 0.5f, 0.75f}},
+      {"barrier", {0.4f, 2.0f, 1.0f}},
+      {"crate", {1.2f, 1.2f, 1.2f}},
+      {"barrel", {0.7f, 0.7f, 1.0f}},
       {"parked_car", {1.8f, 4.2f, 1.5f}},
   };
   return t;
@@ -430,13 +432,42 @@ std::array<VehicleSpec, kVehicleTypes> read_vehicles(const json& j) {
 
 // A vehicle's tuning: every field may be left out and keeps the kit's default.
 kit::VehicleSettings read_tuning(const json& j, const Where& w) {
-  only_keys(j, {"name", "mass", "body_size", "body_center", "wheels", "suspension_rest_length", "suspension_stiffness",
-                "damping_compression", "damping_relaxation", "max_suspension_travel", "friction_slip",
-                "handbrake_friction_slip", "roll_influence", "torque_curve", "idle_rpm", "redline_rpm", "shift_up_rpm",
-                "shift_down_rpm", "gear_ratios", "reverse_ratio", "final_drive", "shift_time", "max_speed",
-                "max_reverse_speed", "brake_deceleration", "handbrake_deceleration", "coast_deceleration",
-                "max_steer_degrees", "high_speed_steer_degrees", "steer_fade_speed", "steer_rate_degrees",
-                "tilt_sensitivity", "boost_factor", "boost_seconds", "boost_recharge"},
+  only_keys(j,
+            {"name",
+             "mass",
+             "body_size",
+             "body_center",
+             "wheels",
+             "suspension_rest_length",
+             "suspension_stiffness",
+             "damping_compression",
+             "damping_relaxation",
+             "max_suspension_travel",
+             "friction_slip",
+             "handbrake_friction_slip",
+             "roll_influence",
+             "torque_curve",
+             "idle_rpm",
+             "redline_rpm",
+             "shift_up_rpm",
+             "shift_down_rpm",
+             "gear_ratios",
+             "reverse_ratio",
+             "final_drive",
+             "shift_time",
+             "max_speed",
+             "max_reverse_speed",
+             "brake_deceleration",
+             "handbrake_deceleration",
+             "coast_deceleration",
+             "max_steer_degrees",
+             "high_speed_steer_degrees",
+             "steer_fade_speed",
+             "steer_rate_degrees",
+             "tilt_sensitivity",
+             "boost_factor",
+             "boost_seconds",
+             "boost_recharge"},
             w);
   kit::VehicleSettings s;
   if (j.contains("name")) s.name = text(j, "name", w);
@@ -546,8 +577,7 @@ void read_tunings(const json& j, std::array<VehicleSpec, kVehicleTypes>& vehicle
 
 }  // namespace
 
-std::vector<Level> parse_levels(
-const std::string& body, const std::string& label) {
+std::vector<Level> parse_levels(const std::string& body, const std::string& label) {
   return reading(label, [&] { return read_levels(parse_text(body, label), label); });
 }
 
@@ -574,7 +604,8 @@ GameContent load_content(const std::filesystem::path& dir) {
   c.vehicles = parse_vehicles(read_file(dir / "vehicles.json", "vehicles.json"));
   parse_tunings(read_file(dir / "vehicle_tunings.json", "vehicle_tunings.json"), c.vehicles);
   for (int v = 0; v < kVehicleTypes; ++v)
-    c.levels[static_cast<std::size_t>(v)] = load_levels(dir / "levels" / (c.vehicles[static_cast<std::size_t>(v)].key + ".json"));
+    c.levels[static_cast<std::size_t>(v)] =
+        load_levels(dir / "levels" / (c.vehicles[static_cast<std::size_t>(v)].key + ".json"));
   return c;
 }
 

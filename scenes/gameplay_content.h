@@ -33,36 +33,36 @@ inline constexpr int kVehicleTypes = state::keys::kVehicleTypes;
 inline constexpr int kMinPaints = 6;
 
 // --- environments
-struct Block {              // a box standing on the ground
-  std::string kind;         // road, pavement, building, wall, stall, shed, crates, yard
-  eng::vec2 pos{0};         // centre
-  eng::vec2 size{1};        // x and z extents before the heading turns it
+struct Block {  // a box standing on the ground
+  std::string kind;  // road, pavement, building, wall, stall, shed, crates, yard
+  eng::vec2 pos{0};  // centre
+  eng::vec2 size{1};  // x and z extents before the heading turns it
   float height = 1;
   float heading = 0;
   eng::vec4 color{1};
-  bool solid = true;        // collides, and routes must keep clear of it
+  bool solid = true;  // collides, and routes must keep clear of it
 };
-struct Decor {              // lamps, trees, signs, fans, signals, dock lights
+struct Decor {  // lamps, trees, signs, fans, signals, dock lights
   std::string kind;
   eng::vec2 pos{0};
   float heading = 0;
-  float spin = 0;           // degrees per second for spinning kinds
-  float lift = 0;           // height above the ground
+  float spin = 0;  // degrees per second for spinning kinds
+  float lift = 0;  // height above the ground
 };
 struct EnvironmentLayout {
-  std::string name;         // "Environment1" / "Environment2"
+  std::string name;  // "Environment1" / "Environment2"
   std::string title;
   eng::vec2 ground{100};
   eng::vec4 ground_color{1};
-  eng::vec4 bounds{0};      // drivable area: min x, min z, max x, max z
+  eng::vec4 bounds{0};  // drivable area: min x, min z, max x, max z
   std::vector<Block> blocks;
   std::vector<Decor> decor;
 };
 
 // --- vehicles
-struct Paint {              // a body texture made by code
+struct Paint {  // a body texture made by code
   std::string name;
-  std::string pattern;      // band, stripes, checks, dots, chevron, diagonal
+  std::string pattern;  // band, stripes, checks, dots, chevron, diagonal
   eng::vec4 base{1}, accent{1};
 };
 // How the store offers one paint: its price in cash and its four ratings
@@ -72,14 +72,14 @@ struct Offer {
   std::array<float, 4> ratings{0, 0, 0, 0};
 };
 struct VehicleSpec {
-  std::string key;          // autorickshaw, jeep, bus (also the level file's name)
+  std::string key;  // autorickshaw, jeep, bus (also the level file's name)
   std::string name;
   float width = 1, length = 1, height = 1;
   eng::vec4 body{1}, trim{1};
   float camera_distance = 7, camera_height = 4;  // the follow camera's framing
-  kit::VehicleSettings tuning;                   // how it drives (vehicle_tunings.json)
-  std::vector<Paint> paints;          // auto-rickshaw and bus
-  std::vector<eng::vec4> colors;      // jeep
+  kit::VehicleSettings tuning;  // how it drives (vehicle_tunings.json)
+  std::vector<Paint> paints;  // auto-rickshaw and bus
+  std::vector<eng::vec4> colors;  // jeep
   std::vector<std::string> color_names;  // jeep, one per colour
   // The store's offer of each paint, in paint order: one per entry of
   // `paints` (auto-rickshaw, bus) or `colors` (jeep).
@@ -96,17 +96,17 @@ struct Pose {
 };
 struct Bay {
   eng::vec2 pos{0};
-  float heading = 0;        // the heading of a vehicle parked in it
-  eng::vec2 size{1};        // width across, length along the heading
+  float heading = 0;  // the heading of a vehicle parked in it
+  eng::vec2 size{1};  // width across, length along the heading
 };
 struct Prop {
-  std::string kind;         // cone, barrier, crate, barrel, parked_car
+  std::string kind;  // cone, barrier, crate, barrel, parked_car
   eng::vec2 pos{0};
   float heading = 0;
 };
 struct Level {
   std::string name;
-  float time_limit = 60;    // seconds, for the timed mode
+  float time_limit = 60;  // seconds, for the timed mode
   Pose start;
   // Waypoints driven forwards after the start; then the bay is entered,
   // forwards, or backwards when `reverse` is set.

@@ -12,8 +12,8 @@
 #include "engine/physics/collider.h"
 #include "engine/render/model.h"
 #include "engine/render/primitives.h"
-#include "scenes/gameplay.h"
 #include "scenes/art/textures.h"
+#include "scenes/gameplay.h"
 
 namespace scenes::gameplay {
 
@@ -24,7 +24,6 @@ using eng::vec2;
 using eng::vec3;
 using eng::vec4;
 
-
 // Materials of the environment being built, shared by everything that looks
 // the same (so the renderer can merge the scenery into few draws).
 std::map<std::string, eng::MaterialRef>& material_cache() {
@@ -33,7 +32,8 @@ std::map<std::string, eng::MaterialRef>& material_cache() {
 }
 
 eng::MaterialRef material(const std::string& name, const vec4& color, eng::TextureRef tex = nullptr) {
-  const std::string key = name + " " + art::key_of(color) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(tex.get()));
+  const std::string key =
+      name + " " + art::key_of(color) + " " + std::to_string(reinterpret_cast<std::uintptr_t>(tex.get()));
   auto& slot = material_cache()[key];
   if (!slot) slot = eng::make_material(name, color, std::move(tex));
   return slot;
@@ -67,10 +67,13 @@ void block(eng::Node& root, const content::Block& b, int index) {
   body.set_local_position({0, b.height * 0.5f, 0});
   eng::TextureRef tex;
   if (b.kind == "building" || b.kind == "shed")
-    tex = art::building_windows_on_first_use(b.color, {0.25f, 0.35f, 0.45f, 1}, 128, std::max(2, static_cast<int>(b.size.x / 4)),
-                                 std::max(2, static_cast<int>(b.height / 3)), static_cast<std::uint32_t>(index + 3));
-  else if (b.kind == "wall")
-    tex = art::brick_on_first_use(b.color, {0.85f, 0.82f, 0.76f, 1});
+    tex = art::building_windows_on_first_use(b.color,
+                                             {0.25f, 0.35f, 0.45f, 1},
+                                             128,
+                                             std::max(2, static_cast<int>(b.size.x / 4)),
+                                             std::max(2, static_cast<int>(b.height / 3)),
+                                             static_cast<std::uint32_t>(index + 3));
+  else if (b.kind == "wall") tex = art::brick_on_first_use(b.color, {0.85f, 0.82f, 0.76f, 1});
   else if (b.kind == "pavement")
     tex = art::noise_on_first_use(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
   else if (b.kind == "crates")
@@ -83,8 +86,9 @@ void block(eng::Node& root, const content::Block& b, int index) {
     auto& awning = n.add_child("Awning");
     awning.set_local_position({0, b.height + 0.15f, 0});
     awning.set_local_euler({0, 0, 0});
-    scenery(awning, prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
-         material("awning", vec4(1), art::stripes_on_first_use(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
+    scenery(awning,
+            prim::box({b.size.x + 0.6f, 0.2f, b.size.y + 1.2f}),
+            material("awning", vec4(1), art::stripes_on_first_use(b.color, {0.96f, 0.94f, 0.88f, 1}, 64, 5)));
   }
 }
 
@@ -151,8 +155,11 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
   spin.add<driving::rotation>().Speed = d.spin;
   auto& board = spin.add_child("Board");
   board.set_local_euler({90, 0, 0});
-  eng::add_mesh_renderer(board, prim::box({3.0f, 1.6f, 0.2f}),
-       eng::make_material("sign board", vec4(1), art::checker_on_first_use({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
+  eng::add_mesh_renderer(
+      board,
+      prim::box({3.0f, 1.6f, 0.2f}),
+      eng::make_material(
+          "sign board", vec4(1), art::checker_on_first_use({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
 }
 
 // A fan whose blades turn in the plane facing its heading.
@@ -201,16 +208,18 @@ eng::Node& build_environment(eng::Scene& s, const content::EnvironmentLayout& en
   material_cache().clear();
 
   auto& ground = root.add_child("Ground");
-  ground_paint(ground, prim::plane(env.ground, 1, env.ground.x / 6.0f),
-       material("ground", vec4(1), art::noise_on_first_use(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
+  ground_paint(
+      ground,
+      prim::plane(env.ground, 1, env.ground.x / 6.0f),
+      material("ground",
+               vec4(1),
+               art::noise_on_first_use(env.ground_color, env.ground_color * 0.8f + vec4(0, 0, 0, 0.2f), 128, 24, 9)));
   eng::add_box_collider(ground, {env.ground.x, 1.0f, env.ground.y}, {0, -0.5f, 0});
 
   for (std::size_t i = 0; i < env.blocks.size(); ++i) {
     const auto& b = env.blocks[i];
-    if (b.solid)
-      block(root, b, static_cast<int>(i));
-    else
-      surface(root, b, static_cast<int>(i));
+    if (b.solid) block(root, b, static_cast<int>(i));
+    else surface(root, b, static_cast<int>(i));
   }
   if (env.name == "Environment1") ring_markings(root);
 

@@ -11,8 +11,8 @@
 #include "driving/scenery_effects.h"
 #include "engine/physics/collider.h"
 #include "engine/render/primitives.h"
-#include "scenes/gameplay.h"
 #include "scenes/art/textures.h"
+#include "scenes/gameplay.h"
 
 namespace scenes::gameplay {
 
@@ -22,7 +22,6 @@ namespace prim = eng::prim;
 using eng::vec2;
 using eng::vec3;
 using eng::vec4;
-
 
 // Shared looks of the props and bays, made once per scene build: every cone
 // of every level draws the same mesh with the same material.
@@ -34,25 +33,32 @@ struct PropLooks {
   eng::MeshRef crate_mesh = prim::box({1.2f, 1.2f, 1.2f});
   eng::MeshRef car_body = prim::box({1.8f, 0.7f, 4.2f});
   eng::MeshRef car_cabin = prim::box({1.6f, 0.55f, 2.1f});
-  eng::MaterialRef bay_paint = eng::make_material("bay", vec4(1), art::bay_on_first_use({0.25f, 0.25f, 0.27f, 1}, {0.95f, 0.95f, 0.95f, 1}));
-  eng::MaterialRef marker = eng::make_material("bay marker", vec4(1), art::bay_on_first_use({0.1f, 0.3f, 0.8f, 1}, {1, 1, 1, 1}, 64));
+  eng::MaterialRef bay_paint =
+      eng::make_material("bay", vec4(1), art::bay_on_first_use({0.25f, 0.25f, 0.27f, 1}, {0.95f, 0.95f, 0.95f, 1}));
+  eng::MaterialRef marker =
+      eng::make_material("bay marker", vec4(1), art::bay_on_first_use({0.1f, 0.3f, 0.8f, 1}, {1, 1, 1, 1}, 64));
   eng::MaterialRef lamp = eng::make_material("bay lamp", driving::flasher::kRed);
   eng::MaterialRef post = eng::make_material("post", {0.2f, 0.2f, 0.22f, 1});
   eng::MeshRef lamp_mesh = prim::sphere(0.15f, 8, 12);
   eng::MeshRef post_mesh = prim::cylinder(0.06f, 1.2f, 8);
-  eng::MaterialRef cone = eng::make_material("cone", vec4(1), art::stripes_on_first_use({1.0f, 0.45f, 0.05f, 1}, {0.95f, 0.95f, 0.95f, 1}, 32, 3, true));
+  eng::MaterialRef cone = eng::make_material(
+      "cone", vec4(1), art::stripes_on_first_use({1.0f, 0.45f, 0.05f, 1}, {0.95f, 0.95f, 0.95f, 1}, 32, 3, true));
   eng::MaterialRef barrier = eng::make_material("barrier", vec4(1), art::kerb_stripes_on_first_use());
-  eng::MaterialRef crate = eng::make_material("crate", vec4(1), art::stripes_on_first_use({0.62f, 0.45f, 0.26f, 1}, {0.50f, 0.35f, 0.20f, 1}, 32, 4, true));
+  eng::MaterialRef crate = eng::make_material(
+      "crate", vec4(1), art::stripes_on_first_use({0.62f, 0.45f, 0.26f, 1}, {0.50f, 0.35f, 0.20f, 1}, 32, 4, true));
   eng::MaterialRef barrel = eng::make_material("barrel", {0.15f, 0.35f, 0.75f, 1});
-  std::vector<eng::MaterialRef> cars = {
-      eng::make_material("parked car", {0.75f, 0.75f, 0.78f, 1}), eng::make_material("parked car", {0.20f, 0.30f, 0.55f, 1}),
-      eng::make_material("parked car", {0.55f, 0.12f, 0.12f, 1}), eng::make_material("parked car", {0.92f, 0.92f, 0.90f, 1})};
+  std::vector<eng::MaterialRef> cars = {eng::make_material("parked car", {0.75f, 0.75f, 0.78f, 1}),
+                                        eng::make_material("parked car", {0.20f, 0.30f, 0.55f, 1}),
+                                        eng::make_material("parked car", {0.55f, 0.12f, 0.12f, 1}),
+                                        eng::make_material("parked car", {0.92f, 0.92f, 0.90f, 1})};
   eng::MaterialRef glass = eng::make_material("glass", {0.18f, 0.24f, 0.30f, 1});
 };
 
 void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& looks) {
   const vec3 e = content::prop_extent(p.kind);  // width, length, height
-  std::string name = p.kind == "parked_car" ? "Parked car" : std::string(1, static_cast<char>(p.kind[0] - 'a' + 'A')) + p.kind.substr(1);
+  std::string name = p.kind == "parked_car"
+                         ? "Parked car"
+                         : std::string(1, static_cast<char>(p.kind[0] - 'a' + 'A')) + p.kind.substr(1);
   auto& n = placed(level, name + " " + std::to_string(index), p.pos, 0, p.heading);
   n.set_tag("Props");
   eng::add_box_collider(n, {e.x, e.z, e.y}, {0, e.z * 0.5f, 0});
@@ -60,7 +66,9 @@ void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& 
   shape.set_local_position({0, e.z * 0.5f, 0});
   if (p.kind == "cone") {
     eng::add_mesh_renderer(shape, looks.cone_mesh, {looks.cone, looks.cone});
-    eng::add_mesh_renderer(n.add_child("Base"), looks.cone_base, {looks.cone}).node().set_local_position({0, 0.025f, 0});
+    eng::add_mesh_renderer(n.add_child("Base"), looks.cone_base, {looks.cone})
+        .node()
+        .set_local_position({0, 0.025f, 0});
   } else if (p.kind == "barrel") {
     eng::add_mesh_renderer(shape, looks.barrel_mesh, {looks.barrel, looks.barrel});
   } else if (p.kind == "barrier") {
@@ -71,7 +79,9 @@ void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& 
     const auto& paint = looks.cars[static_cast<std::size_t>(index) % looks.cars.size()];
     shape.set_local_position({0, 0.45f, 0});
     eng::add_mesh_renderer(shape, looks.car_body, {paint});
-    eng::add_mesh_renderer(n.add_child("Cabin"), looks.car_cabin, {looks.glass}).node().set_local_position({0, 1.07f, -0.2f});
+    eng::add_mesh_renderer(n.add_child("Cabin"), looks.car_cabin, {looks.glass})
+        .node()
+        .set_local_position({0, 1.07f, -0.2f});
   }
 }
 
@@ -81,7 +91,11 @@ void prop(eng::Node& level, const content::Prop& p, int index, const PropLooks& 
 // The bay's origin stands at the height of a vehicle's origin parked in it
 // (`ride` above the ground), so a vehicle put where the bay stands rests on
 // its wheels; the bay's parts sit that much lower.
-void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& vspec, float ride, const Panels& ui,
+void bay(eng::Node& level,
+         const content::Bay& b,
+         const content::VehicleSpec& vspec,
+         float ride,
+         const Panels& ui,
          const PropLooks& looks) {
   auto& n = placed(level, "Parking", b.pos, ride, b.heading);
   auto& zone = n.add<driving::Parking>();
@@ -129,8 +143,10 @@ void bay(eng::Node& level, const content::Bay& b, const content::VehicleSpec& vs
 
 }  // namespace
 
-void build_levels(eng::Node& mode_root, const content::VehicleSpec& vspec,
-                  const std::vector<content::Level>& levels, const Panels& ui) {
+void build_levels(eng::Node& mode_root,
+                  const content::VehicleSpec& vspec,
+                  const std::vector<content::Level>& levels,
+                  const Panels& ui) {
   PropLooks looks;
   auto& container = mode_root.add_child("LevelContainer");
   container.set_tag("Levels");

@@ -19,8 +19,8 @@
 #include "scenes/common/ui_build.h"
 #include "scenes/gameplay.h"
 #include "state/flags.h"
-#include "state/switches.h"
 #include "state/scenes.h"
+#include "state/switches.h"
 
 namespace scenes::gameplay {
 
@@ -39,18 +39,21 @@ struct Column {
   }
 };
 
-eng::Button& control(eng::Node& parent, const std::string& name, const std::string& label, vec2 anchor, vec2 size,
-                     vec2 offset) {
+eng::Button& control(
+    eng::Node& parent, const std::string& name, const std::string& label, vec2 anchor, vec2 size, vec2 offset) {
   return ui::button(parent, name, label, anchor, size, offset, {1, 1, 1, 0.55f});
 }
 
 // The loading screen knows the one scene it loads here, with its tips.
 void configure_loading(kit::LoadingScreen& screen) {
   screen.scenes = {kit::LoadingScreen::MakeEntry(
-      std::string(state::scenes::kGamePlay), "Get ready to park",
-      {"Keep the whole vehicle inside the lines for 6 seconds.", "Brake at a standstill to reverse.",
+      std::string(state::scenes::kGamePlay),
+      "Get ready to park",
+      {"Keep the whole vehicle inside the lines for 6 seconds.",
+       "Brake at a standstill to reverse.",
        "Every hard knock on a cone or barrier costs damage: three and the vehicle is wrecked.",
-       "Switch between tilt and button steering at the top left.", "Press C to change the camera view."})};
+       "Switch between tilt and button steering at the top left.",
+       "Press C to change the camera view."})};
   screen.music_on = state::music_on;
   screen.backgroundClip = eng::music::loading_loop(eng::music::Make::OnFirstPlay);
   screen.finishClip = eng::music::finish_chime(eng::music::Make::OnFirstPlay);
@@ -185,8 +188,13 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
 
   auto& settings = dialog(ui_node, "SettingPanel", "Settings", 45, {560, 440});
   out.settings = &settings;
-  text(settings, "Help", "Arrows or WASD drive, space is the handbrake,\nshift boosts, C changes the camera.", 22,
-       {0.5f, 0.5f}, {520, 90}, {0, -60});
+  text(settings,
+       "Help",
+       "Arrows or WASD drive, space is the handbrake,\nshift boosts, C changes the camera.",
+       22,
+       {0.5f, 0.5f},
+       {520, 90},
+       {0, -60});
   if (camera_views) bound_button(settings, *camera_views, "NextView", "Camera view", {0.5f, 0.5f}, {300, 60}, {0, 40});
   bound_button(settings, ui, "OK", "OK", {0.5f, 0.5f}, {300, 60}, {0, 130});
 

@@ -16,8 +16,8 @@
 #include "kit/vehicle/vehicle.h"
 #include "kit/vehicle/vehicle_builder.h"
 #include "kit/vehicle/vehicle_settings.h"
-#include "scenes/gameplay.h"
 #include "scenes/art/textures.h"
+#include "scenes/gameplay.h"
 
 #include "state/switches.h"
 
@@ -79,7 +79,8 @@ float spawn_height(const kit::VehicleSettings& s) {
 eng::TextureRef paint_texture(const content::Paint& paint, int type, int index) {
   constexpr int kSize = 64;
   auto t = std::make_shared<eng::Texture>();
-  t->name = std::string(kVehicleNames[static_cast<std::size_t>(type)]) + " paint " + std::to_string(index) + ": " + paint.name;
+  t->name = std::string(kVehicleNames[static_cast<std::size_t>(type)]) + " paint " + std::to_string(index) + ": " +
+            paint.name;
   t->width = t->height = kSize;
   t->rgba.resize(kSize * kSize * 4);
   for (int y = 0; y < kSize; ++y)
@@ -121,9 +122,12 @@ ModelParts build_vehicle_model(eng::Node& car, int type, const content::VehicleS
                 {{bs.x, 0.3f, bs.z * 0.35f}, {0, bc.y + bs.y * 0.4f, bs.z * 0.3f}}};  // bonnet
     auto& mesh_node = part(model, "JeepMesh", vec3(0));
     auto paint = eng::make_material("JeepPaint", vspec.body);
-    out.body_renderer = &eng::add_mesh_renderer(mesh_node, merged("jeep body", slots),
-                              {eng::make_material("JeepChassis", kDark), eng::make_material("JeepGlass", kGlass),
-                               eng::make_material("JeepTrim", vspec.trim), paint});
+    out.body_renderer = &eng::add_mesh_renderer(mesh_node,
+                                                merged("jeep body", slots),
+                                                {eng::make_material("JeepChassis", kDark),
+                                                 eng::make_material("JeepGlass", kGlass),
+                                                 eng::make_material("JeepTrim", vspec.trim),
+                                                 paint});
     out.paint_colors = vspec.colors;
   } else {
     out.body_material = eng::make_material(type == 0 ? "RikshawBody" : "BusBody", vec4(1));
@@ -132,21 +136,30 @@ ModelParts build_vehicle_model(eng::Node& car, int type, const content::VehicleS
     if (!out.paint_textures.empty()) out.body_material->main_texture = out.paint_textures.front();
     if (type == 0) {
       // Auto-rickshaw: a painted lower body, a dark canopy on four posts, a windscreen.
-      eng::add_mesh_renderer(part(model, "Body panels", {0, bc.y - bs.y * 0.2f, 0}), prim::box({bs.x, bs.y * 0.6f, bs.z}), {out.body_material});
-      eng::add_mesh_renderer(part(model, "Canopy", {0, bc.y + bs.y * 0.5f, -0.1f}), prim::box({bs.x + 0.1f, 0.12f, bs.z * 0.8f}),
-           {eng::make_material("canopy", vspec.trim)});
-      eng::add_mesh_renderer(part(model, "Windscreen", {0, bc.y + bs.y * 0.25f, bs.z * 0.3f}), prim::box({bs.x - 0.2f, bs.y * 0.4f, 0.05f}),
-           {eng::make_material("glass", kGlass)});
+      eng::add_mesh_renderer(part(model, "Body panels", {0, bc.y - bs.y * 0.2f, 0}),
+                             prim::box({bs.x, bs.y * 0.6f, bs.z}),
+                             {out.body_material});
+      eng::add_mesh_renderer(part(model, "Canopy", {0, bc.y + bs.y * 0.5f, -0.1f}),
+                             prim::box({bs.x + 0.1f, 0.12f, bs.z * 0.8f}),
+                             {eng::make_material("canopy", vspec.trim)});
+      eng::add_mesh_renderer(part(model, "Windscreen", {0, bc.y + bs.y * 0.25f, bs.z * 0.3f}),
+                             prim::box({bs.x - 0.2f, bs.y * 0.4f, 0.05f}),
+                             {eng::make_material("glass", kGlass)});
       for (int sx = -1; sx <= 1; sx += 2)
-        eng::add_mesh_renderer(part(model, sx < 0 ? "Post left" : "Post right", {sx * (bs.x * 0.5f - 0.05f), bc.y + bs.y * 0.2f, -bs.z * 0.45f}),
-             prim::box({0.06f, bs.y * 0.6f, 0.06f}), {eng::make_material("post", kDark)});
+        eng::add_mesh_renderer(part(model,
+                                    sx < 0 ? "Post left" : "Post right",
+                                    {sx * (bs.x * 0.5f - 0.05f), bc.y + bs.y * 0.2f, -bs.z * 0.45f}),
+                               prim::box({0.06f, bs.y * 0.6f, 0.06f}),
+                               {eng::make_material("post", kDark)});
     } else {
       // Bus: a painted body with a band of windows and a pale roof.
       eng::add_mesh_renderer(part(model, "Body panels", bc), prim::box(bs), {out.body_material});
-      eng::add_mesh_renderer(part(model, "Windows", {0, bc.y + bs.y * 0.18f, 0.2f}), prim::box({bs.x + 0.04f, bs.y * 0.3f, bs.z * 0.88f}),
-           {eng::make_material("bus windows", kGlass)});
-      eng::add_mesh_renderer(part(model, "Roof", {0, bc.y + bs.y * 0.5f + 0.05f, 0}), prim::box({bs.x - 0.1f, 0.1f, bs.z - 0.2f}),
-           {eng::make_material("roof", vspec.trim)});
+      eng::add_mesh_renderer(part(model, "Windows", {0, bc.y + bs.y * 0.18f, 0.2f}),
+                             prim::box({bs.x + 0.04f, bs.y * 0.3f, bs.z * 0.88f}),
+                             {eng::make_material("bus windows", kGlass)});
+      eng::add_mesh_renderer(part(model, "Roof", {0, bc.y + bs.y * 0.5f + 0.05f, 0}),
+                             prim::box({bs.x - 0.1f, 0.1f, bs.z - 0.2f}),
+                             {eng::make_material("roof", vspec.trim)});
     }
   }
   return out;
@@ -158,8 +171,8 @@ void add_wheel_mesh(eng::Node& wheel, float radius, float width) {
   eng::add_mesh_renderer(wheel, prim::wheel(radius, width), {tyre, hub});
 }
 
-eng::Node& build_showroom_vehicle(eng::Node& parent, const std::string& name, int type,
-                                  const content::VehicleSpec& vspec, std::size_t paint) {
+eng::Node& build_showroom_vehicle(
+    eng::Node& parent, const std::string& name, int type, const content::VehicleSpec& vspec, std::size_t paint) {
   const kit::VehicleSettings& settings = vspec.tuning;
   auto& car = parent.add_child(name);
   for (std::size_t i = 0; i < settings.wheels.size(); ++i) {
@@ -184,7 +197,8 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
   const kit::VehicleSettings& settings = vspec.tuning;
   kit::VehicleLook look;
   look.meshes = false;  // the game's own bodies below; the wheels get meshes here too
-  kit::Vehicle& v = kit::build_vehicle(root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(settings), 0}, 0, look);
+  kit::Vehicle& v = kit::build_vehicle(
+      root, kVehicleNames[static_cast<std::size_t>(type)], settings, {0, spawn_height(settings), 0}, 0, look);
   v.music_on = state::music_on;
   eng::Node& car = v.node();
   out.vehicle = &car;

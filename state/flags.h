@@ -21,7 +21,7 @@ class Runtime;
 namespace state {
 
 struct Flags {
-  std::optional<std::string> mode;   // gameManager.SelectionMode
+  std::optional<std::string> mode;  // gameManager.SelectionMode
   std::optional<std::string> route;  // UIController.SelectionMode
   bool gameOver = false;
   bool timeOver = false;

@@ -28,9 +28,9 @@ inline constexpr int kVehicleTypes = 3;
 inline constexpr int kLevelsPerType = 15;
 
 struct VehicleKeys {
-  std::string_view level_prefix;    // + level index: 1 when unlocked
-  std::string_view bought_prefix;   // + paint index: 1 when bought
-  std::string_view equipped_key;    // equipped paint index
+  std::string_view level_prefix;  // + level index: 1 when unlocked
+  std::string_view bought_prefix;  // + paint index: 1 when bought
+  std::string_view equipped_key;  // equipped paint index
 };
 
 inline constexpr std::array<VehicleKeys, kVehicleTypes> kVehicleKeys = {{
@@ -46,9 +46,9 @@ std::optional<VehicleKeys> vehicle_keys(std::int32_t vehicle);
 // sign or leading zeros): level_key(2, 0) == "BusLevel_0". A negative
 // number gives an empty key, which names nothing.
 std::string numbered(std::string_view prefix, std::int32_t n);
-std::string level_key(std::int32_t vehicle, std::int32_t level);   // empty for an unknown vehicle
+std::string level_key(std::int32_t vehicle, std::int32_t level);  // empty for an unknown vehicle
 std::string bought_key(std::int32_t vehicle, std::int32_t paint);  // empty for an unknown vehicle
-std::string_view equipped_key(std::int32_t vehicle);               // empty for an unknown vehicle
+std::string_view equipped_key(std::int32_t vehicle);  // empty for an unknown vehicle
 
 // Yes/no values: only exactly 1 means yes.
 inline bool yes(std::int32_t v) { return v == 1; }

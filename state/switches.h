@@ -10,7 +10,7 @@ class Runtime;
 
 namespace state {
 
-bool music_on(eng::Runtime& rt);                // "Music" reads exactly 1
+bool music_on(eng::Runtime& rt);  // "Music" reads exactly 1
 std::int32_t stored_vehicle(eng::Runtime& rt);  // "Vehicle" as stored
 
 }  // namespace state

@@ -88,8 +88,7 @@ AudioSource* AudioSystem::play_detached(ClipRef clip, const vec3& position, floa
   return &src;
 }
 
-AudioSource* AudioSystem::play_at(Runtime& rt, ClipRef clip, const vec3& position, float volume,
-                                  float min_distance) {
+AudioSource* AudioSystem::play_at(Runtime& rt, ClipRef clip, const vec3& position, float volume, float min_distance) {
   Scene* s = rt.scene();
   if (!s || !clip) return nullptr;
   Node& n = s->create("One shot audio");

@@ -39,13 +39,13 @@ class AudioSource : public Component {
   bool loop = false;
   float volume = 1.0f;
   float pitch = 1.0f;
-  bool spatial = false;        // positional: attenuated by distance to the listener
-  float min_distance = 1.0f;   // full volume inside this distance
+  bool spatial = false;  // positional: attenuated by distance to the listener
+  float min_distance = 1.0f;  // full volume inside this distance
   float max_distance = 500.0f;
   bool play_on_enable = false;
 
-  void play();     // from the start
-  void stop();     // back to the start; unpause does not continue a stopped source
+  void play();  // from the start
+  void stop();  // back to the start; unpause does not continue a stopped source
   void pause();
   void unpause();  // continues a paused source only
   bool is_playing() const { return playing_ && !paused_; }
@@ -73,8 +73,7 @@ class AudioBackend {
   virtual ~AudioBackend() = default;
   virtual bool has_device() const = 0;
   // Once a frame: the sources playing now and the listener.
-  virtual void update(const std::vector<AudioSource*>& playing, const vec3& listener_pos,
-                      const quat& listener_rot) = 0;
+  virtual void update(const std::vector<AudioSource*>& playing, const vec3& listener_pos, const quat& listener_rot) = 0;
 };
 
 class NullAudioBackend final : public AudioBackend {
@@ -108,7 +107,10 @@ class AudioSystem {
   int playing_count(const Runtime& rt) const;
 
   // Listener pose (the camera's); set by whoever owns the camera.
-  void set_listener(const vec3& p, const quat& r) { listener_pos_ = p; listener_rot_ = r; }
+  void set_listener(const vec3& p, const quat& r) {
+    listener_pos_ = p;
+    listener_rot_ = r;
+  }
   const vec3& listener_position() const { return listener_pos_; }
 
   // Once a frame, after the per-frame handlers.

@@ -7,7 +7,9 @@
 
 namespace eng {
 
-VoiceGains source_gains(const AudioSource& src, const vec3& source_pos, const vec3& listener_pos,
+VoiceGains source_gains(const AudioSource& src,
+                        const vec3& source_pos,
+                        const vec3& listener_pos,
                         const quat& listener_rot) {
   const float vol = std::max(0.0f, src.volume);
   if (!src.spatial) return {vol, vol};

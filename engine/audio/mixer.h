@@ -25,7 +25,9 @@ struct VoiceGains {
 };
 
 // The stereo gains of one source for a listener (exposed for tests).
-VoiceGains source_gains(const AudioSource& src, const vec3& source_pos, const vec3& listener_pos,
+VoiceGains source_gains(const AudioSource& src,
+                        const vec3& source_pos,
+                        const vec3& listener_pos,
                         const quat& listener_rot);
 
 class Mixer {
@@ -45,7 +47,7 @@ class Mixer {
   struct Voice {
     const AudioSource* source = nullptr;
     ClipRef clip;
-    double pos = 0;   // in clip samples
+    double pos = 0;  // in clip samples
     double step = 1;  // clip samples per output frame
     bool loop = false;
     VoiceGains gains;

@@ -76,7 +76,10 @@ std::vector<Note> arpeggio(const std::vector<std::vector<int>>& chords, float le
   std::vector<Note> n;
   for (std::size_t bar = 0; bar < chords.size(); ++bar)
     for (int k = 0; k < 8; ++k)
-      n.push_back({static_cast<double>(bar) * 4 + k * 0.5, 0.45, chords[bar][static_cast<std::size_t>(k) % chords[bar].size()], level});
+      n.push_back({static_cast<double>(bar) * 4 + k * 0.5,
+                   0.45,
+                   chords[bar][static_cast<std::size_t>(k) % chords[bar].size()],
+                   level});
   return n;
 }
 
@@ -86,7 +89,6 @@ std::vector<Note> bass(const std::vector<int>& roots, float level) {
     for (int k = 0; k < 4; ++k) n.push_back({static_cast<double>(bar) * 4 + k, 0.9, roots[bar], level});
   return n;
 }
-
 
 ClipRef piece(const char* name, std::size_t frames, std::vector<float> (*render_samples)(), Make when) {
   // One of each per process: the clip made at once, and the one made on first play.
@@ -138,8 +140,6 @@ std::vector<float> click_samples() {
 
 ClipRef loading_loop(Make when) { return piece("loading music", frames_of(80, 8), &loading_samples, when); }
 ClipRef finish_chime(Make when) { return piece("finish chime", frames_of(240, 6), &finish_samples, when); }
-ClipRef click(Make when) {
-  return piece("click", static_cast<std::size_t>(0.03 * kRate), &click_samples, when);
-}
+ClipRef click(Make when) { return piece("click", static_cast<std::size_t>(0.03 * kRate), &click_samples, when); }
 
 }  // namespace eng::music

@@ -21,13 +21,13 @@ enum class Make { Now, OnFirstPlay };
 
 ClipRef loading_loop(Make when = Make::Now);  // a soft pulsing pad while a scene loads, seamless
 ClipRef finish_chime(Make when = Make::Now);  // a rising three-note chime when loading (or a level) completes
-ClipRef click(Make when = Make::Now);         // a short tick for buttons and toggles
+ClipRef click(Make when = Make::Now);  // a short tick for buttons and toggles
 
 // ---- the synthesiser
 
 struct Note {
   double start, length;  // in beats
-  int pitch;             // MIDI note number
+  int pitch;  // MIDI note number
   float level;
 };
 enum class Voice { Square, Triangle, Sine, Pluck };

@@ -41,7 +41,8 @@ SdlAudioBackend::~SdlAudioBackend() {
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-void SdlAudioBackend::update(const std::vector<AudioSource*>& playing, const vec3& listener_pos,
+void SdlAudioBackend::update(const std::vector<AudioSource*>& playing,
+                             const vec3& listener_pos,
                              const quat& listener_rot) {
   if (device_) mixer_->update(playing, listener_pos, listener_rot);
 }

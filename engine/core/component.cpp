@@ -29,9 +29,7 @@ void Component::set_enabled(bool on) {
   }
 }
 
-bool Component::active_and_enabled() const {
-  return enabled_ && node_ && node_->active_in_hierarchy();
-}
+bool Component::active_and_enabled() const { return enabled_ && node_ && node_->active_in_hierarchy(); }
 
 std::string Component::type_name() const {
   const char* raw = typeid(*this).name();

@@ -88,7 +88,7 @@ class Component {
   std::uint64_t type_mask_ = 0;
   std::uint64_t indexed_ = 0;
   unsigned lacks_handler_ = 0;  // kLacks* bits: the base handler ran, so it has none
-  unsigned listed_ = 0;         // phases it is listed in (bit per Runtime::Phase)
+  unsigned listed_ = 0;  // phases it is listed in (bit per Runtime::Phase)
   bool type_mask_known_ = false;
 };
 

@@ -55,8 +55,8 @@ class Log {
   Echo echo_ = Echo::Warnings;
 };
 
-void log(std::string_view line);          // a plain line
+void log(std::string_view line);  // a plain line
 void log_warning(std::string_view line);  // something is wrong but the game goes on
-void log_error(std::string_view line);    // something failed
+void log_error(std::string_view line);  // something failed
 
 }  // namespace eng

@@ -40,10 +40,8 @@ void Node::refresh_active(bool parent_active) {
   if (now == active_in_hierarchy_) return;
   active_in_hierarchy_ = now;
   if (Runtime* rt = runtime()) {
-    if (now)
-      rt->node_became_active(*this);
-    else
-      rt->node_became_inactive(*this);
+    if (now) rt->node_became_active(*this);
+    else rt->node_became_inactive(*this);
   }
   // A handler above may have changed this node's state again; children follow
   // whatever holds now.
@@ -82,9 +80,7 @@ bool Node::is_ancestor_of(const Node& other) const {
   return false;
 }
 
-std::string Node::path() const {
-  return parent_ ? parent_->path() + "/" + name_ : name_;
-}
+std::string Node::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
 void Node::attach(std::unique_ptr<Component> c) {
   c->node_ = this;
@@ -109,14 +105,11 @@ void Node::set_local_scale(const vec3& s) {
 }
 
 mat4 Node::world_matrix() const {
-  mat4 m = glm::translate(mat4(1.0f), local_pos_) * glm::mat4_cast(local_rot_) *
-           glm::scale(mat4(1.0f), local_scale_);
+  mat4 m = glm::translate(mat4(1.0f), local_pos_) * glm::mat4_cast(local_rot_) * glm::scale(mat4(1.0f), local_scale_);
   return parent_ ? parent_->world_matrix() * m : m;
 }
 
-vec3 Node::position() const {
-  return parent_ ? vec3(parent_->world_matrix() * vec4(local_pos_, 1.0f)) : local_pos_;
-}
+vec3 Node::position() const { return parent_ ? vec3(parent_->world_matrix() * vec4(local_pos_, 1.0f)) : local_pos_; }
 
 quat Node::rotation() const { return parent_ ? parent_->rotation() * local_rot_ : local_rot_; }
 

@@ -45,7 +45,7 @@ class Node {
   Node* parent() const { return parent_; }
   const std::vector<std::unique_ptr<Node>>& children() const { return children_; }
   Node* child(std::size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
-  Node& add_child(std::string name);      // new child at the end
+  Node& add_child(std::string name);  // new child at the end
   Node* find_child(std::string_view path) const;  // "a/b/c" below this node, active or not
   bool is_ancestor_of(const Node& other) const;
   std::string path() const;  // "Root/Child/Leaf"
@@ -106,8 +106,8 @@ class Node {
   void translate_local(const vec3& offset);
 
   vec3 forward() const;  // world +Z of the node
-  vec3 right() const;    // world +X
-  vec3 up() const;       // world +Y
+  vec3 right() const;  // world +X
+  vec3 up() const;  // world +Y
 
   // Incremented on every change of this node's local transform; the physics
   // backend compares it to know when code moved a node.

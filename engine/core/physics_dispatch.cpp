@@ -55,8 +55,11 @@ void body_nodes(const PhysicsWorld& w, Node& n, std::vector<Node*>& out) {
 
 // The collision as side `side` (0: a, 1: b) sees it, from what is still
 // registered. False when either side has left the world.
-bool build_collision(const PhysicsWorld& w, const CollisionBeginEvent& e, int side,
-                     const std::vector<ContactPointEvent>& contacts, Collision& col) {
+bool build_collision(const PhysicsWorld& w,
+                     const CollisionBeginEvent& e,
+                     int side,
+                     const std::vector<ContactPointEvent>& contacts,
+                     Collision& col) {
   const PhysicsId me_id = side == 0 ? e.a : e.b;
   const PhysicsId other_id = side == 0 ? e.b : e.a;
   const SideRef me = resolve_side(w, me_id), other = resolve_side(w, other_id);
@@ -146,17 +149,17 @@ void Runtime::deliver_trigger_stay(PhysicsWorld& world, const TriggerStayEvent& 
 
 // False when a side has left the world: the event ends there, as its other
 // side would be told of an object that is gone.
-bool Runtime::deliver_collision_begin(PhysicsWorld& world, const CollisionBeginEvent& e, int side,
+bool Runtime::deliver_collision_begin(PhysicsWorld& world,
+                                      const CollisionBeginEvent& e,
+                                      int side,
                                       const std::vector<ContactPointEvent>& contacts) {
   Collision col;
   if (!build_collision(world, e, side, contacts, col)) return false;
   if (col.contacts.empty()) return true;
   const SideRef me = resolve_side(world, side == 0 ? e.a : e.b);
   std::vector<Node*> targets;
-  if (me.body)
-    body_nodes(world, me.body->node(), targets);
-  else
-    targets.push_back(&me.collider->node());
+  if (me.body) body_nodes(world, me.body->node(), targets);
+  else targets.push_back(&me.collider->node());
   const std::uint64_t freed = nodes_freed_;
   bool check = true;
   std::uint64_t seen = teardowns_;

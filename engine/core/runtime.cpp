@@ -293,7 +293,7 @@ void Runtime::remove_ordered(std::vector<Component*>& v, Component* c) {
 }
 
 unsigned Runtime::lack_bit(int phase) {
-  return phase == kPhysicsPhase ? Component::kLacksPhysicsStep
+  return phase == kPhysicsPhase  ? Component::kLacksPhysicsStep
          : phase == kUpdatePhase ? Component::kLacksUpdate
                                  : Component::kLacksLateUpdate;
 }
@@ -535,7 +535,7 @@ int Runtime::deliver(Node& n, std::string_view operation, const Arg& arg) {
     Arg a;
     if (!coerce_arg(arg, op->kind, a)) {
       log_warning("message " + std::string(operation) + ": " + c->type_name() + " cannot take the argument " +
-          describe(arg));
+                  describe(arg));
       continue;
     }
     op->invoke(*c, a);

@@ -54,7 +54,7 @@ struct Services {
 
 class Runtime {
  public:
-  static constexpr double kFixedStep = 0.02;         // seconds of game time per physics step
+  static constexpr double kFixedStep = 0.02;  // seconds of game time per physics step
   static constexpr double kMaxScaledFrameDt = 0.25;  // cap on one frame's scaled dt
   static constexpr std::size_t kPrepareNodesPerFrame = 256;  // async load pacing
 
@@ -94,9 +94,7 @@ class Runtime {
   // Called for each node an asynchronous load prepares (renderers upload meshes here).
   void set_prepare_hook(std::function<void(Node&)> hook) { prepare_hook_ = std::move(hook); }
   // Called after every scene change (the store checkpoints here, outside any frame).
-  void set_scene_changed_hook(std::function<void(const std::string&)> hook) {
-    scene_changed_hook_ = std::move(hook);
-  }
+  void set_scene_changed_hook(std::function<void(const std::string&)> hook) { scene_changed_hook_ = std::move(hook); }
 
   // --- the frame
   void frame(double real_dt);
@@ -112,7 +110,7 @@ class Runtime {
   // --- time
   double real_time() const { return real_time_; }
   double game_time() const { return game_time_; }
-  float delta_time() const { return static_cast<float>(delta_); }      // scaled, this frame
+  float delta_time() const { return static_cast<float>(delta_); }  // scaled, this frame
   float unscaled_delta() const { return static_cast<float>(real_dt_); }
   float fixed_delta() const { return static_cast<float>(kFixedStep); }  // inside a physics step
   bool in_physics_step() const { return in_physics_step_; }
@@ -139,10 +137,8 @@ class Runtime {
     }
     out.reserve(list->size());
     for (Component* c : *list) {
-      if constexpr (std::is_base_of_v<Component, T>)
-        out.push_back(static_cast<T*>(c));
-      else
-        out.push_back(dynamic_cast<T*>(c));
+      if constexpr (std::is_base_of_v<Component, T>) out.push_back(static_cast<T*>(c));
+      else out.push_back(dynamic_cast<T*>(c));
     }
     return out;
   }
@@ -154,11 +150,9 @@ class Runtime {
   // --- named messages
   // Calls `operation` on every component of `target` that has it. Returns the
   // number of receivers; with Receiver::Required, none writes a log line.
-  int send(Node& target, std::string_view operation, const Arg& arg = {},
-           Receiver need = Receiver::Required);
+  int send(Node& target, std::string_view operation, const Arg& arg = {}, Receiver need = Receiver::Required);
   // The same on `from` and each of its ancestors.
-  int send_upwards(Node& from, std::string_view operation, const Arg& arg = {},
-                   Receiver need = Receiver::Required);
+  int send_upwards(Node& from, std::string_view operation, const Arg& arg = {}, Receiver need = Receiver::Required);
   // Calls one component's operation by name; false (and a log line) when it has none
   // or the argument cannot reach it.
   bool invoke(Component& target, std::string_view operation, const Arg& arg = {});
@@ -201,7 +195,9 @@ class Runtime {
   // collision begins delivered to the components, right after the step.
   void dispatch_physics_events(PhysicsWorld& world);
   void deliver_trigger_stay(PhysicsWorld& world, const TriggerStayEvent& e);
-  bool deliver_collision_begin(PhysicsWorld& world, const CollisionBeginEvent& e, int side,
+  bool deliver_collision_begin(PhysicsWorld& world,
+                               const CollisionBeginEvent& e,
+                               int side,
                                const std::vector<ContactPointEvent>& contacts);
   bool being_destroyed(const Node& n) const;  // it or an ancestor waits in the destroy queue
 
@@ -246,7 +242,7 @@ class Runtime {
   std::function<void(const std::string&)> scene_changed_hook_;
 
   std::vector<Component*> components_;  // creation order; null once detached
-  std::size_t detached_slots_ = 0;       // nulls in components_
+  std::size_t detached_slots_ = 0;  // nulls in components_
   std::uint64_t next_serial_ = 0;
   std::vector<Component*> handlers_[kPhaseCount];
   std::vector<Component*> phase_scratch_;

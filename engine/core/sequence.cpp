@@ -74,14 +74,13 @@ void SequenceScheduler::cancel_all() {
 }
 
 std::size_t SequenceScheduler::running() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(),
-                                                [](const Entry& e) { return e.handle; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle; }));
 }
 
 std::size_t SequenceScheduler::running(const Component* owner) const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.handle && e.owner == owner;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.handle && e.owner == owner; }));
 }
 
 }  // namespace eng

@@ -32,9 +32,7 @@ class Sequence {
   struct promise_type {
     SequenceScheduler* scheduler = nullptr;
     double resume_at = 0.0;  // game time at which the next step may run
-    Sequence get_return_object() {
-      return Sequence(std::coroutine_handle<promise_type>::from_promise(*this));
-    }
+    Sequence get_return_object() { return Sequence(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}

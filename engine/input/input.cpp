@@ -8,11 +8,21 @@ namespace eng {
 namespace {
 const std::map<std::string_view, int>& named_keys() {
   static const std::map<std::string_view, int> m = {
-      {"escape", key::kEscape}, {"esc", key::kEscape},     {"return", key::kReturn},
-      {"enter", key::kReturn},  {"space", key::kSpace},     {"tab", key::kTab},
-      {"backspace", key::kBackspace}, {"up", key::kUp},     {"down", key::kDown},
-      {"left", key::kLeft},     {"right", key::kRight},     {"shift", key::kLeftShift},
-      {"left shift", key::kLeftShift}, {"ctrl", key::kLeftCtrl}, {"f11", key::kF11},
+      {"escape", key::kEscape},
+      {"esc", key::kEscape},
+      {"return", key::kReturn},
+      {"enter", key::kReturn},
+      {"space", key::kSpace},
+      {"tab", key::kTab},
+      {"backspace", key::kBackspace},
+      {"up", key::kUp},
+      {"down", key::kDown},
+      {"left", key::kLeft},
+      {"right", key::kRight},
+      {"shift", key::kLeftShift},
+      {"left shift", key::kLeftShift},
+      {"ctrl", key::kLeftCtrl},
+      {"f11", key::kF11},
   };
   return m;
 }

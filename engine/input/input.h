@@ -71,8 +71,14 @@ class InputState {
   void key_up(int code);
   void set_tilt(const vec3& t) { tilt_ = t; }
   void set_pointer(const vec2& p) { pointer_ = p; }
-  void pointer_down() { pointer_held_ = true; pointer_pressed_ = true; }
-  void pointer_up() { pointer_held_ = false; pointer_released_ = true; }
+  void pointer_down() {
+    pointer_held_ = true;
+    pointer_pressed_ = true;
+  }
+  void pointer_up() {
+    pointer_held_ = false;
+    pointer_released_ = true;
+  }
   void set_touches(std::vector<Touch> t) { touches_ = std::move(t); }
   GamepadState& gamepad() { return gamepad_; }
   void release_all();  // focus lost: nothing stays held

@@ -42,8 +42,11 @@ void* ChassisRaycaster::castRay(const btVector3& from, const btVector3& to, btVe
   return &ground_;
 }
 
-BulletVehicle::BulletVehicle(BulletWorld& world, std::uint64_t body_id, btDynamicsWorld& dynamics,
-                             btRigidBody& chassis, const PhysicsVehicleSettings& s)
+BulletVehicle::BulletVehicle(BulletWorld& world,
+                             std::uint64_t body_id,
+                             btDynamicsWorld& dynamics,
+                             btRigidBody& chassis,
+                             const PhysicsVehicleSettings& s)
     : world_(&world),
       body_id_(body_id),
       chassis_(&chassis),
@@ -52,8 +55,13 @@ BulletVehicle::BulletVehicle(BulletWorld& world, std::uint64_t body_id, btDynami
   btRaycastVehicle::btVehicleTuning tuning = tuning_of(s);
   vehicle_.setCoordinateSystem(0, 1, 2);
   for (const PhysicsWheelSettings& ws : s.wheels) {
-    btWheelInfo& wi = vehicle_.addWheel(bt(ws.connection), btVector3(0, -1, 0), btVector3(-1, 0, 0),
-                                        s.suspension_rest_length, ws.radius, tuning, ws.steered);
+    btWheelInfo& wi = vehicle_.addWheel(bt(ws.connection),
+                                        btVector3(0, -1, 0),
+                                        btVector3(-1, 0, 0),
+                                        s.suspension_rest_length,
+                                        ws.radius,
+                                        tuning,
+                                        ws.steered);
     wi.m_wheelsDampingCompression = s.damping_compression;
     wi.m_wheelsDampingRelaxation = s.damping_relaxation;
     wi.m_rollInfluence = s.roll_influence;

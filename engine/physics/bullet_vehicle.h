@@ -28,7 +28,10 @@ class ChassisRaycaster final : public btVehicleRaycaster {
 
 class BulletVehicle final : public PhysicsVehicle {
  public:
-  BulletVehicle(BulletWorld& world, std::uint64_t body_id, btDynamicsWorld& dynamics, btRigidBody& chassis,
+  BulletVehicle(BulletWorld& world,
+                std::uint64_t body_id,
+                btDynamicsWorld& dynamics,
+                btRigidBody& chassis,
                 const PhysicsVehicleSettings& settings);
   ~BulletVehicle() override;
   BulletVehicle(const BulletVehicle&) = delete;

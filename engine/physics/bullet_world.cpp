@@ -12,8 +12,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
-#include "engine/physics/collider.h"
 #include "engine/physics/bullet_vehicle.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/rigidbody.h"
 
@@ -49,8 +49,8 @@ struct ColliderRec {
   std::uint64_t id = 0;
   std::unique_ptr<btTriangleMesh> mesh_data;
   std::unique_ptr<btCollisionShape> shape;
-  BodyRec* owner = nullptr;                     // part of this body's compound
-  std::unique_ptr<btCollisionObject> object;    // static collider or trigger
+  BodyRec* owner = nullptr;  // part of this body's compound
+  std::unique_ptr<btCollisionObject> object;  // static collider or trigger
   bool static_in_world = false;
   std::uint64_t trigger_body = 0;  // a trigger's own body (never reported to it); 0 for none
   vec3 last_pos{NAN};
@@ -103,8 +103,13 @@ struct PairContacts {
 struct OverlapCallback : btCollisionWorld::ContactResultCallback {
   const btCollisionObject* body_object = nullptr;
   std::set<int> children;
-  btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
-                           const btCollisionObjectWrapper* w1, int, int index1) override {
+  btScalar addSingleResult(btManifoldPoint& cp,
+                           const btCollisionObjectWrapper* w0,
+                           int,
+                           int index0,
+                           const btCollisionObjectWrapper* w1,
+                           int,
+                           int index1) override {
     if (cp.getDistance() > 0) return 0;
     if (w0->getCollisionObject() == body_object) children.insert(index0 < 0 ? 0 : index0);
     if (w1->getCollisionObject() == body_object) children.insert(index1 < 0 ? 0 : index1);
@@ -142,9 +147,9 @@ struct BulletWorld::Impl {
 
   std::uint64_t next_id = 1;
   std::uint64_t steps = 0;
-  std::map<std::uint64_t, std::unique_ptr<BodyRec>> bodies;        // by registration order
+  std::map<std::uint64_t, std::unique_ptr<BodyRec>> bodies;  // by registration order
   std::map<std::uint64_t, std::unique_ptr<ColliderRec>> colliders;  // by registration order
-  std::map<std::uint64_t, std::unique_ptr<JointRec>> joints;        // by registration order
+  std::map<std::uint64_t, std::unique_ptr<JointRec>> joints;  // by registration order
   std::vector<std::pair<std::uint64_t, Rigidbody*>> pending_bodies;
   std::vector<std::pair<std::uint64_t, Collider*>> pending_colliders;
   std::vector<PairKey> in_contact;  // pairs that began and still have points, sorted
@@ -182,7 +187,9 @@ struct BulletWorld::Impl {
       if (c->static_in_world) core->world.removeCollisionObject(c->object.get());
   }
 
-  BodyRec* rec_of(const Rigidbody& rb) const { return static_cast<BodyRec*>(const_cast<Rigidbody&>(rb).backend().handle); }
+  BodyRec* rec_of(const Rigidbody& rb) const {
+    return static_cast<BodyRec*>(const_cast<Rigidbody&>(rb).backend().handle);
+  }
   ColliderRec* rec_of(const Collider& c) const { return static_cast<ColliderRec*>(c.backend_handle); }
 
   // ---------------------------------------------------------------- shapes
@@ -192,10 +199,8 @@ struct BulletWorld::Impl {
     const vec3 s = glm::abs(c.node().lossy_scale());
     const float smax = std::max(s.x, std::max(s.y, s.z));
     switch (c.shape) {
-      case Collider::Shape::Box:
-        return std::make_unique<btBoxShape>(bt(glm::max(c.size * s * 0.5f, vec3(0.001f))));
-      case Collider::Shape::Sphere:
-        return std::make_unique<btSphereShape>(std::max(c.radius * smax, 0.001f));
+      case Collider::Shape::Box: return std::make_unique<btBoxShape>(bt(glm::max(c.size * s * 0.5f, vec3(0.001f))));
+      case Collider::Shape::Sphere: return std::make_unique<btSphereShape>(std::max(c.radius * smax, 0.001f));
       case Collider::Shape::Capsule: {
         const float rad = std::max(c.radius * std::max(s.x, s.z), 0.001f);
         const float h = std::max(c.height * s.y - 2.0f * rad, 0.0f);
@@ -217,7 +222,8 @@ struct BulletWorld::Impl {
           r.mesh_data.reset();
         }
         if (for_body)
-          log_warning("Collider on \"" + c.node().path() + "\": a triangle mesh cannot move with a body; using its convex hull");
+          log_warning("Collider on \"" + c.node().path() +
+                      "\": a triangle mesh cannot move with a body; using its convex hull");
         [[fallthrough]];
       case Collider::Shape::ConvexHull: {
         if (c.points.empty()) {
@@ -318,8 +324,9 @@ struct BulletWorld::Impl {
     if (want) {
       r.owner = want;
       want->children.push_back(&r);
-      std::sort(want->children.begin(), want->children.end(),
-                [](const ColliderRec* a, const ColliderRec* b) { return a->id < b->id; });
+      std::sort(want->children.begin(), want->children.end(), [](const ColliderRec* a, const ColliderRec* b) {
+        return a->id < b->id;
+      });
       want->shape_dirty = true;
     } else {
       r.object = std::make_unique<btCollisionObject>();
@@ -334,8 +341,9 @@ struct BulletWorld::Impl {
       r.last_pos = c.node().position();
       r.last_rot = c.node().rotation();
       r.last_chain = chain_version(c.node());
-      core->world.addCollisionObject(r.object.get(), btBroadphaseProxy::StaticFilter,
-                               btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+      core->world.addCollisionObject(r.object.get(),
+                                     btBroadphaseProxy::StaticFilter,
+                                     btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
       r.static_in_world = true;
     }
   }
@@ -407,7 +415,8 @@ struct BulletWorld::Impl {
     body.setGravity(rb.use_gravity() && !rb.kinematic() ? bt(settings.gravity) : btVector3(0, 0, 0));
     body.setDamping(rb.drag(), rb.angular_drag());
     const std::int32_t m = rb.constraints();
-    body.setLinearFactor(btVector3((m & Rigidbody::kFreezePositionX) ? 0 : 1, (m & Rigidbody::kFreezePositionY) ? 0 : 1,
+    body.setLinearFactor(btVector3((m & Rigidbody::kFreezePositionX) ? 0 : 1,
+                                   (m & Rigidbody::kFreezePositionY) ? 0 : 1,
                                    (m & Rigidbody::kFreezePositionZ) ? 0 : 1));
     body.setAngularFactor(btVector3((m & Rigidbody::kFreezeRotationX) ? 0 : 1,
                                     (m & Rigidbody::kFreezeRotationY) ? 0 : 1,
@@ -766,9 +775,7 @@ void BulletWorld::remove_joint(PointJoint& joint) {
 
 int BulletWorld::joint_count() const { return static_cast<int>(impl_->joints.size()); }
 
-int BulletWorld::body_count() const {
-  return static_cast<int>(impl_->bodies.size() + impl_->pending_bodies.size());
-}
+int BulletWorld::body_count() const { return static_cast<int>(impl_->bodies.size() + impl_->pending_bodies.size()); }
 int BulletWorld::collider_count() const {
   return static_cast<int>(impl_->colliders.size() + impl_->pending_colliders.size());
 }
@@ -792,7 +799,8 @@ PhysicsId BulletWorld::body_id(const Rigidbody& body) const {
   return rec ? rec->id : 0;
 }
 
-std::unique_ptr<PhysicsVehicle> BulletWorld::create_vehicle(Rigidbody& chassis, const PhysicsVehicleSettings& settings) {
+std::unique_ptr<PhysicsVehicle> BulletWorld::create_vehicle(Rigidbody& chassis,
+                                                            const PhysicsVehicleSettings& settings) {
   Impl& m = *impl_;
   m.flush_pending();
   BodyRec* rec = m.rec_of(chassis);

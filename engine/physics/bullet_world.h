@@ -63,8 +63,7 @@ class BulletWorld : public PhysicsWorld {
   Collider* collider(PhysicsId id) const override;
   PhysicsId body_id(const Rigidbody& body) const override;
   bool supports_vehicles() const override { return true; }
-  std::unique_ptr<PhysicsVehicle> create_vehicle(Rigidbody& chassis,
-                                                 const PhysicsVehicleSettings& settings) override;
+  std::unique_ptr<PhysicsVehicle> create_vehicle(Rigidbody& chassis, const PhysicsVehicleSettings& settings) override;
 
   std::uint64_t steps() const;
 

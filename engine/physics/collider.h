@@ -21,11 +21,11 @@ class Rigidbody;
 class Collider : public Component {
  public:
   enum class Shape {
-    Box,         // size: full extents
-    Sphere,      // radius
-    Capsule,     // radius and height (end to end), along local Y
+    Box,  // size: full extents
+    Sphere,  // radius
+    Capsule,  // radius and height (end to end), along local Y
     ConvexHull,  // points
-    Mesh,        // points + indices (triangles); static only
+    Mesh,  // points + indices (triangles); static only
   };
 
   Shape shape = Shape::Box;

@@ -59,8 +59,6 @@ Collider* NullWorld::collider(PhysicsId id) const {
 
 PhysicsId NullWorld::body_id(const Rigidbody& body) const { return id_in(bodies_, body); }
 
-std::unique_ptr<PhysicsVehicle> NullWorld::create_vehicle(Rigidbody&, const PhysicsVehicleSettings&) {
-  return nullptr;
-}
+std::unique_ptr<PhysicsVehicle> NullWorld::create_vehicle(Rigidbody&, const PhysicsVehicleSettings&) { return nullptr; }
 
 }  // namespace eng

@@ -24,17 +24,17 @@ using PhysicsId = std::uint64_t;
 // One body collider overlapping a trigger collider in this step.
 struct TriggerStayEvent {
   PhysicsId trigger = 0;  // the trigger collider
-  PhysicsId other = 0;    // the staying collider (part of a body)
+  PhysicsId other = 0;  // the staying collider (part of a body)
 };
 
 // One contact point of a collision begin, seen from side a.
 struct ContactPointEvent {
   PhysicsId collider_a = 0;  // side a's collider
   PhysicsId collider_b = 0;  // side b's collider
-  vec3 point_on_a{0};        // world
-  vec3 point_on_b{0};        // world
-  vec3 normal_to_a{0};       // world, pointing from b towards a
-  float separation = 0;      // negative when penetrating
+  vec3 point_on_a{0};  // world
+  vec3 point_on_b{0};  // world
+  vec3 normal_to_a{0};  // world, pointing from b towards a
+  float separation = 0;  // negative when penetrating
 };
 
 // A pair of objects that first touched in this step. Each side is a body

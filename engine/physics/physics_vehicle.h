@@ -30,13 +30,13 @@ struct PhysicsWheelSettings {
 
 struct PhysicsVehicleSettings {
   float suspension_rest_length = 0.3f;  // metres
-  float max_suspension_travel = 0.2f;   // metres
+  float max_suspension_travel = 0.2f;  // metres
   float suspension_stiffness = 20.0f;
   float damping_compression = 2.0f;
   float damping_relaxation = 2.5f;
   float max_suspension_force = 6000.0f;  // newtons, per wheel
-  float friction_slip = 1.5f;            // grip before a tyre slides
-  float roll_influence = 0.1f;           // 0 keeps side forces from rolling the chassis
+  float friction_slip = 1.5f;  // grip before a tyre slides
+  float roll_influence = 0.1f;  // 0 keeps side forces from rolling the chassis
   std::vector<PhysicsWheelSettings> wheels;
 };
 
@@ -55,12 +55,12 @@ class PhysicsVehicle {
   virtual void set_friction_slip(int wheel, float slip) = 0;
 
   // --- readings
-  virtual float forward_speed() const = 0;   // chassis velocity along its +Z, m/s
+  virtual float forward_speed() const = 0;  // chassis velocity along its +Z, m/s
   virtual float sideways_speed() const = 0;  // chassis velocity along its +X, m/s
   // The wheel's centre in chassis space: the mount moved down by the spring's length now.
   virtual vec3 wheel_hub(int wheel) const = 0;
   virtual float wheel_rotation(int wheel) const = 0;  // spin about the axle, radians
-  virtual float wheel_grip(int wheel) const = 0;      // 1 full grip .. 0 sliding
+  virtual float wheel_grip(int wheel) const = 0;  // 1 full grip .. 0 sliding
 };
 
 }  // namespace eng

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 struct OutputFile::Impl {
   std::ofstream out;
-  std::string written;   // the file the bytes go to: the temporary, or the target itself
+  std::string written;  // the file the bytes go to: the temporary, or the target itself
   bool in_place = false;
   bool done = false;
 };

@@ -27,9 +27,10 @@ bool take_screenshot(const std::string& path, std::string* error) {
   return provider()(path, error);
 }
 
-bool write_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
-               std::string* error) {
-  if (width <= 0 || height <= 0 || rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
+bool write_png(
+    const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba, std::string* error) {
+  if (width <= 0 || height <= 0 ||
+      rgba.size() < static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4) {
     if (error) *error = "screenshot " + path + ": empty picture";
     return false;
   }

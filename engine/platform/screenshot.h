@@ -18,7 +18,7 @@ bool has_screenshot_provider();
 bool take_screenshot(const std::string& path, std::string* error);
 
 // Writes RGBA pixels (row 0 at the top) as a PNG; false with `error` naming the file.
-bool write_png(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
-               std::string* error);
+bool write_png(
+    const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba, std::string* error);
 
 }  // namespace eng

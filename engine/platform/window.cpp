@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <string_view>
 #include <map>
+#include <string_view>
 #include <thread>
 
 #include "engine/core/log.h"
@@ -94,9 +94,7 @@ struct GameWindow::Impl {
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     return {static_cast<float>(dw), static_cast<float>(dh)};
   }
-  void pointer(PointerEvent::Kind k, int id, const vec2& p) {
-    input->queue_pointer_event({k, id, p});
-  }
+  void pointer(PointerEvent::Kind k, int id, const vec2& p) { input->queue_pointer_event({k, id, p}); }
   void open_pad(int index) {
     if (pad || !SDL_IsGameController(index)) return;
     pad = SDL_GameControllerOpen(index);
@@ -124,8 +122,8 @@ GameWindow::~GameWindow() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
 }
 
-std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, InputState& input, DeviceServices& device,
-                                             std::string* error) {
+std::unique_ptr<GameWindow> GameWindow::open(
+    const Config& cfg, Runtime& rt, InputState& input, DeviceServices& device, std::string* error) {
   auto fail = [&](const std::string& what) -> std::unique_ptr<GameWindow> {
     if (error) *error = what + ": " + SDL_GetError();
     return nullptr;
@@ -154,8 +152,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const Config& cfg, Runtime& rt, Inp
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  im.window = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width, cfg.height,
-                               flags);
+  im.window =
+      SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width, cfg.height, flags);
   if (!im.window) return fail("cannot open a window");
   im.gl = SDL_GL_CreateContext(im.window);
   if (!im.gl) return fail("no OpenGL 3.3 context");
@@ -271,7 +269,8 @@ bool GameWindow::pump() {
         im.pointer(e.type == SDL_FINGERDOWN ? PointerEvent::Kind::Down
                    : e.type == SDL_FINGERUP ? PointerEvent::Kind::Up
                                             : PointerEvent::Kind::Move,
-                   id, p);
+                   id,
+                   p);
         break;
       }
       case SDL_CONTROLLERDEVICEADDED: im.open_pad(e.cdevice.which); break;
@@ -344,8 +343,9 @@ void GameWindow::render() {
   // What the device could not do is said on screen for a few seconds.
   if (im.device && im.device->failures() != im.failures_seen) {
     im.failures_seen = im.device->failures();
-    im.notice_until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                              std::chrono::duration<double>(kNoticeSeconds));
+    im.notice_until =
+        std::chrono::steady_clock::now() +
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kNoticeSeconds));
   }
   if (im.device && std::chrono::steady_clock::now() < im.notice_until) add_notice(cmds, im.device->failure(), c);
   im.ui->draw(cmds, w, h);
@@ -395,7 +395,8 @@ bool GameWindow::screenshot(const std::string& path, std::string* error) {
   std::vector<std::uint8_t> flipped(px.size());
   const std::size_t row = static_cast<std::size_t>(w) * 4;
   for (int y = 0; y < h; ++y)
-    std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(h - 1 - y) * row), row,
+    std::copy_n(px.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(h - 1 - y) * row),
+                row,
                 flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
   for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   return write_png(path, w, h, flipped, error);

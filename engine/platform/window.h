@@ -35,8 +35,8 @@ class GameWindow {
   };
 
   // Opens the window and GL; null with `error` set when there is no display.
-  static std::unique_ptr<GameWindow> open(const Config& cfg, Runtime& rt, InputState& input, DeviceServices& device,
-                                          std::string* error);
+  static std::unique_ptr<GameWindow> open(
+      const Config& cfg, Runtime& rt, InputState& input, DeviceServices& device, std::string* error);
   ~GameWindow();
   GameWindow(const GameWindow&) = delete;
   GameWindow& operator=(const GameWindow&) = delete;

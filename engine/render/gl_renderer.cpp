@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <map>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 
@@ -61,8 +61,8 @@ FrameView frame_view(const Runtime& rt, float aspect) {
   v.view[3][0] = -glm::dot(r, v.eye);
   v.view[3][1] = -glm::dot(u, v.eye);
   v.view[3][2] = glm::dot(f, v.eye);
-  v.proj = glm::perspective(glm::radians(std::clamp(fov, 1.0f, 170.0f)), std::max(0.01f, aspect), v.near_clip,
-                            v.far_clip);
+  v.proj =
+      glm::perspective(glm::radians(std::clamp(fov, 1.0f, 170.0f)), std::max(0.01f, aspect), v.near_clip, v.far_clip);
   v.sky = !rt.find_all<Environment>().empty();
   return v;
 }
@@ -95,8 +95,7 @@ RenderQuality render_quality(QualityLevel level) {
       q.resolution_scale = 0.75f;
       q.max_lights = 4;
       break;
-    case QualityLevel::High:
-      break;
+    case QualityLevel::High: break;
   }
   return q;
 }
@@ -353,8 +352,13 @@ struct GlRenderer::Impl {
                             "\n#define FOG " + (fog ? "1" : "0") + "\n#define SHADOW_TAPS " + std::to_string(taps) +
                             "\n" + kMainFsBody;
     v.program.id = gl_program(kMainVs, src.c_str(), "scene");
-    v.ml = {v.program.loc("u_model"),   v.program.loc("u_nmat"), v.program.loc("u_color"), v.program.loc("u_unlit"),
-            v.program.loc("u_nlights"), v.program.loc("u_lpos"), v.program.loc("u_lcol")};
+    v.ml = {v.program.loc("u_model"),
+            v.program.loc("u_nmat"),
+            v.program.loc("u_color"),
+            v.program.loc("u_unlit"),
+            v.program.loc("u_nlights"),
+            v.program.loc("u_lpos"),
+            v.program.loc("u_lcol")};
     return variants.emplace(key, std::move(v)).first->second;
   }
   GLuint empty_vao = 0, white = 0, shadow_fbo = 0, shadow_tex = 0;
@@ -435,8 +439,8 @@ struct GlRenderer::Impl {
         if (!out) out = std::make_shared<Mesh>();
         // The submesh's vertices, once each, in world space.
         std::unordered_map<std::uint32_t, std::uint32_t> remap;
-        const std::uint32_t end = std::min<std::uint32_t>(ranges[i].first + ranges[i].count,
-                                                          static_cast<std::uint32_t>(m.indices.size()));
+        const std::uint32_t end =
+            std::min<std::uint32_t>(ranges[i].first + ranges[i].count, static_cast<std::uint32_t>(m.indices.size()));
         for (std::uint32_t k = ranges[i].first; k < end; ++k) {
           const std::uint32_t src = m.indices[k];
           if (src >= nv) {
@@ -467,7 +471,6 @@ struct GlRenderer::Impl {
     }
   }
 
-
   Impl() {
     depth.id = gl_program(kDepthVs, kDepthFs, "shadow");
     sky.id = gl_program(kSkyVs, kSkyFs, "sky");
@@ -482,8 +485,8 @@ struct GlRenderer::Impl {
     glGenTextures(1, &shadow_tex);
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
     shadow_size = kShadowSize;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
-                 nullptr);
+    glTexImage2D(
+        GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -495,7 +498,8 @@ struct GlRenderer::Impl {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
     glDrawBuffer(GL_NONE);
     glReadBuffer(GL_NONE);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) log_warning("render: shadow map unavailable");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+      log_warning("render: shadow map unavailable");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 
     // The sprite quad: XY plane, facing -Z (towards a camera looking along +Z).
@@ -565,7 +569,9 @@ struct GlRenderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &g.ibo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)), idx.data(),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(idx.size() * sizeof(std::uint32_t)),
+                 idx.data(),
                  GL_STATIC_DRAW);
     const GLsizei stride = 8 * sizeof(float);
     glEnableVertexAttribArray(0);
@@ -734,7 +740,8 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     if (!seen) ++stats_.culled;
     if (!seen && !casts) continue;
     const vec3 centre = (b.bounds.min + b.bounds.max) * 0.5f;
-    DrawItem d{gm, mat4(1.0f), {b.material ? b.material : &fallback}, b.shadows, glm::length(centre - fv.eye), b.bounds};
+    DrawItem d{
+        gm, mat4(1.0f), {b.material ? b.material : &fallback}, b.shadows, glm::length(centre - fv.eye), b.bounds};
     if (casts) casters.push_back(d);
     if (seen) opaque.push_back(std::move(d));
   }
@@ -746,19 +753,23 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     mat4 model;
     if (s->billboard)
       model = glm::translate(mat4(1), n.position()) * cam_rot * glm::scale(mat4(1), vec3(s->size, 1) * n.lossy_scale());
-    else
-      model = n.world_matrix() * glm::scale(mat4(1), vec3(s->size, 1));
+    else model = n.world_matrix() * glm::scale(mat4(1), vec3(s->size, 1));
     const float reach = glm::length(vec3(s->size, 0) * n.lossy_scale());
-    DrawItem d{quad, model, {}, false, glm::length(n.position() - fv.eye),
+    DrawItem d{quad,
+               model,
+               {},
+               false,
+               glm::length(n.position() - fv.eye),
                Bounds{n.position() - vec3(reach), n.position() + vec3(reach)}};
     for (const auto& m : s->materials()) d.materials.push_back(m ? m.get() : &fallback);
     if (d.materials.empty()) d.materials.push_back(&fallback);
     transparent.push_back(std::move(d));  // sprites blend (cut-outs, glows)
   }
   // Opaque near to far, so hidden fragments fail the depth test early; blended far to near.
-  std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
-  std::stable_sort(transparent.begin(), transparent.end(),
-                   [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
+  std::stable_sort(
+      opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
+  std::stable_sort(
+      transparent.begin(), transparent.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth > b.depth; });
 
   // The shadow map covers the part of the view that receives shadows: the
   // slice of the view frustum up to the shadow distance, boxed in the sun's
@@ -859,7 +870,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_CULL_FACE);  // thin props and planes are seen from both sides
-  glFrontFace(GL_CW);       // the mirrored view (see frame_view)
+  glFrontFace(GL_CW);  // the mirrored view (see frame_view)
   // The nearest lights whose reach touches the view (one wholly outside it
   // lights no visible fragment), and the shader variant that holds them.
   std::vector<const Light*> lights;
@@ -954,7 +965,9 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
           }
         }
         const auto& r = d.mesh->ranges[i];
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(r.count), GL_UNSIGNED_INT,
+        glDrawElements(GL_TRIANGLES,
+                       static_cast<GLsizei>(r.count),
+                       GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<std::uintptr_t>(r.first) * sizeof(std::uint32_t)));
         ++stats_.draw_calls;
         stats_.triangles += static_cast<int>(r.count / 3);

@@ -40,11 +40,11 @@ std::vector<const Light*> nearest_point_lights(const Runtime& rt, const vec3& at
 // always drawn at full resolution.
 struct RenderQuality {
   bool shadows = true;
-  int shadow_size = 2048;         // texels per side of the sun's shadow map
+  int shadow_size = 2048;  // texels per side of the sun's shadow map
   float shadow_distance = 55.0f;  // metres of the view that receive shadows
-  int shadow_taps = 4;            // filtered lookups per shaded pixel: 4 (softer edges) or 1
+  int shadow_taps = 4;  // filtered lookups per shaded pixel: 4 (softer edges) or 1
   float resolution_scale = 1.0f;  // the scene's share of the window's pixels per axis (the interface is always full)
-  std::size_t max_lights = 8;     // point and spot lights per frame, nearest first
+  std::size_t max_lights = 8;  // point and spot lights per frame, nearest first
   bool fog = true;
 };
 enum class QualityLevel { Low, Medium, High };

@@ -41,7 +41,9 @@ vec4 Texture::average_color() const {
   for (std::size_t i = 0; i < n; ++i)
     for (int c = 0; c < 4; ++c) acc[c] += rgba[i * 4 + c];
   const double d = 255.0 * static_cast<double>(n);
-  return {static_cast<float>(acc[0] / d), static_cast<float>(acc[1] / d), static_cast<float>(acc[2] / d),
+  return {static_cast<float>(acc[0] / d),
+          static_cast<float>(acc[1] / d),
+          static_cast<float>(acc[2] / d),
           static_cast<float>(acc[3] / d)};
 }
 

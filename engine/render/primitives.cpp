@@ -21,8 +21,14 @@ struct Builder {
   }
   void tri(std::uint32_t a, std::uint32_t b, std::uint32_t c) { m->indices.insert(m->indices.end(), {a, b, c}); }
   // A quad from four corners in counter-clockwise order seen from the front.
-  void quad(const vec3& p0, const vec3& p1, const vec3& p2, const vec3& p3, const vec2& uv0, const vec2& uv1,
-            const vec2& uv2, const vec2& uv3) {
+  void quad(const vec3& p0,
+            const vec3& p1,
+            const vec3& p2,
+            const vec3& p3,
+            const vec2& uv0,
+            const vec2& uv1,
+            const vec2& uv2,
+            const vec2& uv3) {
     const vec3 n = glm::normalize(glm::cross(p1 - p0, p2 - p0));
     const auto a = vertex(p0, n, uv0), b = vertex(p1, n, uv1), c = vertex(p2, n, uv2), d = vertex(p3, n, uv3);
     tri(a, b, c);
@@ -61,8 +67,8 @@ Rgb rgb(const vec4& c) {
 }
 
 float hash2(int x, int y, std::uint32_t seed) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
-                    seed * 2246822519u;
+  std::uint32_t h =
+      static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u + seed * 2246822519u;
   h = (h ^ (h >> 13)) * 1274126177u;
   h ^= h >> 16;
   return static_cast<float>(h & 0xFFFFFF) / static_cast<float>(0x1000000);
@@ -91,7 +97,8 @@ Canvas::Canvas(std::string name, int w, int h) {
 void Canvas::set(int x, int y, const vec4& c) {
   if (x < 0 || y < 0 || x >= t->width || y >= t->height) return;
   const Rgb p = rgb(c);
-  auto* px = &t->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t->width) + static_cast<std::size_t>(x)) * 4];
+  auto* px =
+      &t->rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t->width) + static_cast<std::size_t>(x)) * 4];
   px[0] = p.r;
   px[1] = p.g;
   px[2] = p.b;
@@ -115,12 +122,12 @@ MeshRef box(const vec3& size, bool per_face_slots) {
     b.quad(a, bb, c, d, u00, u10, u11, u01);
     if (per_face_slots) b.end_range();
   };
-  face({h.x, -h.y, h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z});        // +X
-  face({-h.x, -h.y, -h.z}, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z});    // -X
-  face({-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z});        // +Y
-  face({-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z});    // -Y
-  face({-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z});        // +Z
-  face({h.x, -h.y, -h.z}, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z});    // -Z
+  face({h.x, -h.y, h.z}, {h.x, -h.y, -h.z}, {h.x, h.y, -h.z}, {h.x, h.y, h.z});  // +X
+  face({-h.x, -h.y, -h.z}, {-h.x, -h.y, h.z}, {-h.x, h.y, h.z}, {-h.x, h.y, -h.z});  // -X
+  face({-h.x, h.y, h.z}, {h.x, h.y, h.z}, {h.x, h.y, -h.z}, {-h.x, h.y, -h.z});  // +Y
+  face({-h.x, -h.y, -h.z}, {h.x, -h.y, -h.z}, {h.x, -h.y, h.z}, {-h.x, -h.y, h.z});  // -Y
+  face({-h.x, -h.y, h.z}, {h.x, -h.y, h.z}, {h.x, h.y, h.z}, {-h.x, h.y, h.z});  // +Z
+  face({h.x, -h.y, -h.z}, {-h.x, -h.y, -h.z}, {-h.x, h.y, -h.z}, {h.x, h.y, -h.z});  // -Z
   if (!per_face_slots) b.end_range();
   return b.done("box");
 }
@@ -215,7 +222,8 @@ MeshRef plane(const vec2& size, int cells, float uv_repeat) {
   const auto n = static_cast<std::uint32_t>(cells + 1);
   for (int z = 0; z <= cells; ++z)
     for (int x = 0; x <= cells; ++x) {
-      const float fx = static_cast<float>(x) / static_cast<float>(cells), fz = static_cast<float>(z) / static_cast<float>(cells);
+      const float fx = static_cast<float>(x) / static_cast<float>(cells),
+                  fz = static_cast<float>(z) / static_cast<float>(cells);
       b.vertex({(fx - 0.5f) * size.x, 0, (0.5f - fz) * size.y}, {0, 1, 0}, {fx * uv_repeat, fz * uv_repeat});
     }
   for (std::uint32_t z = 0; z < n - 1; ++z)
@@ -240,12 +248,14 @@ MeshRef ramp(float width, float length, float height) {
   // Side triangles.
   {
     const vec3 n{1, 0, 0};
-    const auto a = b.vertex({w, 0, -l}, n, {0, 1}), c = b.vertex({w, 0, l}, n, {1, 1}), d = b.vertex({w, height, l}, n, {1, 0});
+    const auto a = b.vertex({w, 0, -l}, n, {0, 1}), c = b.vertex({w, 0, l}, n, {1, 1}),
+               d = b.vertex({w, height, l}, n, {1, 0});
     b.tri(a, d, c);
   }
   {
     const vec3 n{-1, 0, 0};
-    const auto a = b.vertex({-w, 0, -l}, n, {1, 1}), c = b.vertex({-w, height, l}, n, {0, 0}), d = b.vertex({-w, 0, l}, n, {0, 1});
+    const auto a = b.vertex({-w, 0, -l}, n, {1, 1}), c = b.vertex({-w, height, l}, n, {0, 0}),
+               d = b.vertex({-w, 0, l}, n, {0, 1});
     b.tri(a, d, c);
   }
   b.end_range();
@@ -267,9 +277,16 @@ MeshRef kerb(float width, float height, float length, float stripe_length) {
   const float u = length / std::max(0.01f, stripe_length);
   // Outer side (+X), bevel, top, inner side (-X), ends.
   b.quad({w, 0, l}, {w, 0, -l}, {w, height, -l}, {w, height, l}, {0, 1}, {u, 1}, {u, 0}, {0, 0});
-  b.quad({-w + bev, height, l}, {-w + bev, height, -l}, {-w, height - bev, -l}, {-w, height - bev, l}, {u, 0}, {0, 0},
-         {0, 1}, {u, 1});
-  b.quad({w, height, l}, {w, height, -l}, {-w + bev, height, -l}, {-w + bev, height, l}, {u, 0}, {0, 0}, {0, 1}, {u, 1});
+  b.quad({-w + bev, height, l},
+         {-w + bev, height, -l},
+         {-w, height - bev, -l},
+         {-w, height - bev, l},
+         {u, 0},
+         {0, 0},
+         {0, 1},
+         {u, 1});
+  b.quad(
+      {w, height, l}, {w, height, -l}, {-w + bev, height, -l}, {-w + bev, height, l}, {u, 0}, {0, 0}, {0, 1}, {u, 1});
   b.quad({-w, 0, -l}, {-w, 0, l}, {-w, height - bev, l}, {-w, height - bev, -l}, {0, 1}, {u, 1}, {u, 0}, {0, 0});
   for (int side = -1; side <= 1; side += 2) {
     const float z = l * static_cast<float>(side);
@@ -337,7 +354,8 @@ TextureRef asphalt(int size, std::uint32_t seed) {
   Rng r(seed);
   for (int y = 0; y < c.t->height; ++y)
     for (int x = 0; x < c.t->width; ++x) {
-      const float u = static_cast<float>(x) / static_cast<float>(size), v = static_cast<float>(y) / static_cast<float>(size);
+      const float u = static_cast<float>(x) / static_cast<float>(size),
+                  v = static_cast<float>(y) / static_cast<float>(size);
       float n = 0.5f * value_noise(u * 6, v * 6, 6, seed) + 0.5f * r.unit();
       c.set(x, y, lerp_color(base, light, n * 0.8f));
     }
@@ -359,8 +377,6 @@ TextureRef brick(const vec4& brick_color, const vec4& mortar, int size) {
   return c.done();
 }
 
-TextureRef kerb_stripes(int size) {
-  return stripes({0.85f, 0.1f, 0.1f, 1}, {0.95f, 0.95f, 0.95f, 1}, size, 1, false);
-}
+TextureRef kerb_stripes(int size) { return stripes({0.85f, 0.1f, 0.1f, 1}, {0.95f, 0.95f, 0.95f, 1}, size, 1, false); }
 
 }  // namespace eng::prim

@@ -89,8 +89,10 @@ struct Canvas {
   void fill(F f) {  // f(u, v) -> colour, u and v at pixel centres in 0..1
     for (int y = 0; y < t->height; ++y)
       for (int x = 0; x < t->width; ++x)
-        set(x, y, f((static_cast<float>(x) + 0.5f) / static_cast<float>(t->width),
-                    (static_cast<float>(y) + 0.5f) / static_cast<float>(t->height)));
+        set(x,
+            y,
+            f((static_cast<float>(x) + 0.5f) / static_cast<float>(t->width),
+              (static_cast<float>(y) + 0.5f) / static_cast<float>(t->height)));
   }
   void rect(int x0, int y0, int x1, int y1, const vec4& c);
   TextureRef done() { return t; }

@@ -22,7 +22,7 @@ class Font {
 
   struct Quad {
     vec4 pos;  // x0, y0, x1, y1 in pixels
-    vec4 uv;   // s0, t0, s1, t1 in the atlas
+    vec4 uv;  // s0, t0, s1, t1 in the atlas
   };
   // Width of a line at `px` pixels.
   float measure(std::string_view utf8, float px) const;

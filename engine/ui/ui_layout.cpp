@@ -125,7 +125,11 @@ std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget
       const float sink = (b == pressed) ? 3 * k : 0;
       rect({r.x, r.y + 5 * k, r.z, r.w + 5 * k}, vec4(0, 0, 0, 0.25f * c.a), 18 * k);
       rect({r.x, r.y + sink, r.z, r.w + sink}, c, 18 * k);
-      text({r.x, r.y + sink, r.z, r.w + sink}, b->label, std::min(h * 0.45f, 40 * k), ink_for(c), true,
+      text({r.x, r.y + sink, r.z, r.w + sink},
+           b->label,
+           std::min(h * 0.45f, 40 * k),
+           ink_for(c),
+           true,
            Text::Align::Center);
     } else if (auto* tg = dynamic_cast<const Toggle*>(w)) {
       const float ph = std::min(h * 0.7f, 44 * k), pw = ph * 1.8f;
@@ -137,7 +141,11 @@ std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget
         rect({pill.x - 5 * k, pill.y - 5 * k, pill.z + 5 * k, pill.w + 5 * k}, kFocusRing, ph * 0.5f + 5 * k);
       }
       if (!tg->label.empty())
-        text({r.x, r.y, pill.x - 10 * k, r.w}, tg->label, std::min(h * 0.45f, 34 * k), tg->color, true,
+        text({r.x, r.y, pill.x - 10 * k, r.w},
+             tg->label,
+             std::min(h * 0.45f, 34 * k),
+             tg->color,
+             true,
              Text::Align::Left);
       rect(pill, tg->is_on() ? on : off, ph * 0.5f);
       const float kr = ph * 0.42f;

@@ -19,7 +19,7 @@ class Scene;
 
 struct UiItem {
   Widget* widget = nullptr;
-  vec4 rect{0};       // x0, y0, x1, y1 in canvas pixels, origin top-left
+  vec4 rect{0};  // x0, y0, x1, y1 in canvas pixels, origin top-left
   float alpha = 1.0f;  // product of the WidgetGroup alphas above it
 };
 
@@ -40,9 +40,9 @@ struct UiCmd {
   vec4 rect{0};
   vec4 color{1};
   float radius = 0;  // corner radius in canvas pixels (Rect)
-  float fill = 1;    // Pie: the visible part 0..1, clockwise from the top
+  float fill = 1;  // Pie: the visible part 0..1, clockwise from the top
   std::string text;  // Text
-  float size = 0;    // Text: pixel size in the canvas
+  float size = 0;  // Text: pixel size in the canvas
   bool bold = false;
   Text::Align align = Text::Align::Center;
 };

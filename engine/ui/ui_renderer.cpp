@@ -98,7 +98,8 @@ struct UiRenderer::Impl {
   std::vector<Vtx> verts;
 };
 
-UiRenderer::UiRenderer(const std::string& regular_path, const std::string& bold_path) : impl_(std::make_unique<Impl>()) {
+UiRenderer::UiRenderer(const std::string& regular_path, const std::string& bold_path)
+    : impl_(std::make_unique<Impl>()) {
   Impl& im = *impl_;
   const std::string paths[2] = {regular_path, bold_path};
   for (int i = 0; i < 2; ++i) {
@@ -135,8 +136,15 @@ UiRenderer::UiRenderer(const std::string& regular_path, const std::string& bold_
     glBindTexture(GL_TEXTURE_2D, im.tex[i]);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (im.fonts[i])
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, im.fonts[i]->atlas_width(), im.fonts[i]->atlas_height(), 0, GL_RED,
-                   GL_UNSIGNED_BYTE, im.fonts[i]->atlas().data());
+      glTexImage2D(GL_TEXTURE_2D,
+                   0,
+                   GL_R8,
+                   im.fonts[i]->atlas_width(),
+                   im.fonts[i]->atlas_height(),
+                   0,
+                   GL_RED,
+                   GL_UNSIGNED_BYTE,
+                   im.fonts[i]->atlas().data());
     glGenerateMipmap(GL_TEXTURE_2D);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -158,15 +166,34 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   Impl& im = *impl_;
   im.verts.clear();
   im.quad_modes.clear();
-  auto quad = [&](const vec4& r, const vec4& c, const vec2& half, float radius, float mode, const vec4& uv, float fill,
+  auto quad = [&](const vec4& r,
+                  const vec4& c,
+                  const vec2& half,
+                  float radius,
+                  float mode,
+                  const vec4& uv,
+                  float fill,
                   const vec2& centre) {
     const float xs[4] = {r.x, r.z, r.z, r.x}, ys[4] = {r.y, r.y, r.w, r.w};
     const float us[4] = {uv.x, uv.z, uv.z, uv.x}, vs[4] = {uv.y, uv.y, uv.w, uv.w};
     const int order[6] = {0, 1, 2, 0, 2, 3};
     im.quad_modes.push_back(static_cast<int>(mode + 0.5f));
     for (int k : order)
-      im.verts.push_back({xs[k], ys[k], xs[k] - centre.x, ys[k] - centre.y, c.r, c.g, c.b, c.a, half.x, half.y, radius,
-                          mode, us[k], vs[k], fill});
+      im.verts.push_back({xs[k],
+                          ys[k],
+                          xs[k] - centre.x,
+                          ys[k] - centre.y,
+                          c.r,
+                          c.g,
+                          c.b,
+                          c.a,
+                          half.x,
+                          half.y,
+                          radius,
+                          mode,
+                          us[k],
+                          vs[k],
+                          fill});
   };
   for (const UiCmd& c : cmds) {
     if (c.color.a <= 0.001f) continue;
@@ -209,7 +236,8 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(im.vao);
   glBindBuffer(GL_ARRAY_BUFFER, im.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(im.verts.size() * sizeof(Vtx)), im.verts.data(), GL_STREAM_DRAW);
+  glBufferData(
+      GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(im.verts.size() * sizeof(Vtx)), im.verts.data(), GL_STREAM_DRAW);
   // Runs of the same kind in one draw each, in the order listed.
   for (std::size_t i = 0; i < im.quad_modes.size();) {
     std::size_t j = i;

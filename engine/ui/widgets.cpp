@@ -41,7 +41,9 @@ vec4 Widget::screen_rect(const vec2& canvas) const {
   const vec2 size(parent.z - parent.x, parent.w - parent.y);
   const vec2 a0 = vec2(parent.x, parent.y) + rect.anchor_min * size;
   const vec2 a1 = vec2(parent.x, parent.y) + rect.anchor_max * size;
-  return {a0.x + rect.offset_min.x * scale, a0.y + rect.offset_min.y * scale, a1.x + rect.offset_max.x * scale,
+  return {a0.x + rect.offset_min.x * scale,
+          a0.y + rect.offset_min.y * scale,
+          a1.x + rect.offset_max.x * scale,
           a1.y + rect.offset_max.y * scale};
 }
 

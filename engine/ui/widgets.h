@@ -87,8 +87,8 @@ class Toggle : public Widget {
   void set_on_silently(bool on) { on_ = on; }
   // As the player: refused when not interactable or not active.
   bool player_set(bool on);
-  std::vector<Binding> on_change;                    // operations called on a change
-  std::function<void(bool)> on_change_callback;      // for code that listens
+  std::vector<Binding> on_change;  // operations called on a change
+  std::function<void(bool)> on_change_callback;  // for code that listens
 
  private:
   bool on_ = false;

@@ -26,11 +26,11 @@ class Adverts : public eng::Component {
 
   // --- set in the scene
   double minInterval = kDefaultMinInterval;  // seconds of play between two shown adverts
-  double closeDelay = 2.0;                   // seconds before the interstitial can be closed
-  double rewardSeconds = 5.0;                // length of the rewarded countdown
-  bool enabled = true;                       // this component's own switch
-  std::vector<eng::Binding> onReward;        // called when a rewarded video completes
-  std::function<void()> rewardCallback;      // the same, for code
+  double closeDelay = 2.0;  // seconds before the interstitial can be closed
+  double rewardSeconds = 5.0;  // length of the rewarded countdown
+  bool enabled = true;  // this component's own switch
+  std::vector<eng::Binding> onReward;  // called when a rewarded video completes
+  std::function<void()> rewardCallback;  // the same, for code
 
   // Advert units, from the build settings.
   static const char* BannerId();
@@ -79,7 +79,7 @@ class Adverts : public eng::Component {
   bool interstitial_loaded_ = false;
   bool rewarded_loaded_ = false;
   double interstitial_open_ = -1.0;  // real time the interstitial went up; <0 closed
-  double rewarded_left_ = -1.0;      // countdown seconds left; <0 not running
+  double rewarded_left_ = -1.0;  // countdown seconds left; <0 not running
 };
 
 }  // namespace kit

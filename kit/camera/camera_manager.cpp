@@ -27,15 +27,9 @@ void CameraManager::set_view(View v) {
 
 void CameraManager::NextView() {
   switch (view_) {
-    case View::Follow:
-      set_view(View::Top);
-      break;
-    case View::Top:
-      set_view(View::Driver);
-      break;
-    case View::Driver:
-      set_view(View::Follow);
-      break;
+    case View::Follow: set_view(View::Top); break;
+    case View::Top: set_view(View::Driver); break;
+    case View::Driver: set_view(View::Follow); break;
   }
 }
 

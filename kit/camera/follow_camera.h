@@ -49,11 +49,11 @@ class FollowCamera : public eng::Component {
   // --- feel
   float position_smoothing = 5.0f;  // per second: higher follows tighter
   float look_smoothing = 8.0f;
-  float look_height = 1.2f;         // the look point above the target
-  float look_ahead_time = 0.3f;     // seconds of the target's velocity added to the look point
+  float look_height = 1.2f;  // the look point above the target
+  float look_ahead_time = 0.3f;  // seconds of the target's velocity added to the look point
   float max_look_ahead = 4.0f;
   float base_fov = 60.0f;
-  float speed_fov = 8.0f;           // extra field of view at fov_speed and above
+  float speed_fov = 8.0f;  // extra field of view at fov_speed and above
   float fov_speed = 30.0f;
 
   // A new target, also for the manager; the camera jumps there.

@@ -15,7 +15,8 @@ std::span<const eng::Operation> LoadingScreen::operations() const {
   return ops;
 }
 
-LoadingScreen::SceneEntry LoadingScreen::MakeEntry(const std::string& name, const std::string& title,
+LoadingScreen::SceneEntry LoadingScreen::MakeEntry(const std::string& name,
+                                                   const std::string& title,
                                                    std::vector<std::string> tips) {
   SceneEntry e;
   e.name = name;
@@ -47,8 +48,8 @@ eng::TextureRef LoadingScreen::MakeBackground(int variant, int width, int height
         const bool lane = y == (road_top + tex->height) / 2 && (x / 4) % 2 == 0;
         if (lane) c = eng::vec3(0.95f, 0.9f, 0.3f);
       }
-      const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(tex->width) +
-                             static_cast<std::size_t>(x)) * 4;
+      const std::size_t i =
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(tex->width) + static_cast<std::size_t>(x)) * 4;
       for (int k = 0; k < 3; ++k)
         tex->rgba[i + static_cast<std::size_t>(k)] =
             static_cast<std::uint8_t>(std::clamp(c[k], 0.0f, 1.0f) * 255.0f + 0.5f);
@@ -83,7 +84,9 @@ void LoadingScreen::Load(const std::string& scene) {
   finished_ = false;
   fade_time_ = 0.0;
   if (titleText) titleText->text = entry->title;
-  if (tipText) tipText->text = entry->tips.empty() ? std::string() : entry->tips[static_cast<std::size_t>(shown_) % entry->tips.size()];
+  if (tipText)
+    tipText->text =
+        entry->tips.empty() ? std::string() : entry->tips[static_cast<std::size_t>(shown_) % entry->tips.size()];
   if (background && !entry->backgrounds.empty()) {
     if (eng::Material* m = background->material(0))
       m->main_texture = entry->backgrounds[static_cast<std::size_t>(shown_) % entry->backgrounds.size()];

@@ -27,30 +27,29 @@ namespace kit {
 class LoadingScreen : public eng::Component {
  public:
   struct SceneEntry {
-    std::string name;                      // exact scene name
-    std::string title;                     // shown while it loads
-    std::vector<std::string> tips;         // one is shown per load, in turn
+    std::string name;  // exact scene name
+    std::string title;  // shown while it loads
+    std::vector<std::string> tips;  // one is shown per load, in turn
     std::vector<eng::TextureRef> backgrounds;  // one is shown per load, in turn
   };
 
   // --- set in the scene
   std::vector<SceneEntry> scenes;
-  Decision music_on;               // whether music plays (see above)
-  eng::ClipRef backgroundClip;     // looping background audio
-  float backgroundVolume = 0.8f;   // volume the fade-in reaches
-  eng::ClipRef finishClip;         // played once when a load has finished
+  Decision music_on;  // whether music plays (see above)
+  eng::ClipRef backgroundClip;  // looping background audio
+  float backgroundVolume = 0.8f;  // volume the fade-in reaches
+  eng::ClipRef finishClip;  // played once when a load has finished
   float finishVolume = 1.0f;
-  double fadeSeconds = 0.5;        // screen and audio fade-in (real time)
+  double fadeSeconds = 0.5;  // screen and audio fade-in (real time)
   eng::FillImage* progressBar = nullptr;
   eng::Text* titleText = nullptr;
   eng::Text* tipText = nullptr;
   eng::SpriteRenderer* background = nullptr;  // shows the scene's picture
-  eng::WidgetGroup* fade = nullptr;           // the screen's common opacity
+  eng::WidgetGroup* fade = nullptr;  // the screen's common opacity
 
   // Makes the default scene list entry for a scene: title, tips and pictures
   // painted by code.
-  static SceneEntry MakeEntry(const std::string& name, const std::string& title,
-                              std::vector<std::string> tips);
+  static SceneEntry MakeEntry(const std::string& name, const std::string& title, std::vector<std::string> tips);
   // A background picture made by code (a sky-to-road gradient with stripes).
   static eng::TextureRef MakeBackground(int variant, int width = 64, int height = 36);
 

@@ -38,18 +38,12 @@ float DrivingControls::steer() const {
 
 eng::Widget* DrivingControls::widget(Control c) const {
   switch (c) {
-    case Control::Accelerate:
-      return accelerate;
-    case Control::Brake:
-      return brake_button;
-    case Control::Left:
-      return left;
-    case Control::Right:
-      return right;
-    case Control::Handbrake:
-      return handbrake;
-    case Control::Boost:
-      return boost;
+    case Control::Accelerate: return accelerate;
+    case Control::Brake: return brake_button;
+    case Control::Left: return left;
+    case Control::Right: return right;
+    case Control::Handbrake: return handbrake;
+    case Control::Boost: return boost;
   }
   return nullptr;
 }

@@ -44,8 +44,8 @@ class DrivingControls : public eng::Component {
   // --- read by the vehicle: pointer, touches and scripts together
   bool held(Control c) const;
   float throttle() const;  // 0..1
-  float brake() const;     // 0..1
-  float steer() const;     // -1..1
+  float brake() const;  // 0..1
+  float steer() const;  // -1..1
   bool handbrake_held() const { return held(Control::Handbrake); }
   bool boost_held() const { return held(Control::Boost); }
 

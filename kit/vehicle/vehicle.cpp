@@ -6,9 +6,9 @@
 
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/core/warn.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
-#include "engine/core/warn.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/physics_world.h"
@@ -155,7 +155,7 @@ DriverInput Vehicle::gather_input() const {
     const float x = pad.left_stick.x;
     if (std::fabs(x) > 0.12f) steer += x;
     if (pad.buttons.count(0)) d.handbrake = true;  // south button
-    if (pad.buttons.count(1)) d.boost = true;      // east button
+    if (pad.buttons.count(1)) d.boost = true;  // east button
   }
   if (steer_by_tilt) {
     steer += in.tilt().x * settings.tilt_sensitivity;
@@ -193,7 +193,7 @@ void Vehicle::drive(const DriverInput& in, float dt) {
     gear_ = 1;  // forward again starts in first
   }
   if (reversing_ && in.throttle > 0 && in.brake <= 0 && v >= -kStandstill) reversing_ = false;
-  float pull = reversing_ ? in.brake : in.throttle;   // engine demand 0..1
+  float pull = reversing_ ? in.brake : in.throttle;  // engine demand 0..1
   float brake = reversing_ ? in.throttle : in.brake;  // brake demand 0..1
   if (!engine_running_) {  // parked: held by the brakes
     pull = 0;
@@ -207,7 +207,8 @@ void Vehicle::drive(const DriverInput& in, float dt) {
     if (w.driven) ++driven, radius += w.radius;
   radius = driven ? radius / static_cast<float>(driven) : 0.35f;
   if (!reversing_) gear_ = std::clamp(gear_, 1, std::max<int>(1, static_cast<int>(s.gear_ratios.size())));
-  const float ratio = reversing_ ? s.reverse_ratio : (s.gear_ratios.empty() ? 1.0f : s.gear_ratios[static_cast<std::size_t>(gear_ - 1)]);
+  const float ratio = reversing_ ? s.reverse_ratio
+                                 : (s.gear_ratios.empty() ? 1.0f : s.gear_ratios[static_cast<std::size_t>(gear_ - 1)]);
   const float wheel_rpm = std::fabs(v) / radius * 60.0f / (2.0f * std::numbers::pi_v<float>);
   const float geared_rpm = wheel_rpm * ratio * s.final_drive;
   // The clutch lets the engine rev above the wheels when pulling from low speed.
@@ -308,9 +309,11 @@ void Vehicle::on_update() {
     }
   }
   // Sounds follow the revs and the slip; absent sounds are left out.
-  const float revs = std::clamp((rpm_ - settings.idle_rpm) / std::max(settings.redline_rpm - settings.idle_rpm, 1.0f), 0.0f, 1.0f);
+  const float revs =
+      std::clamp((rpm_ - settings.idle_rpm) / std::max(settings.redline_rpm - settings.idle_rpm, 1.0f), 0.0f, 1.0f);
   if (engine_sound_) {
-    engine_sound_->volume = engine_running_ ? 0.35f + 0.45f * revs + 0.2f * std::max(input_.throttle, input_.brake) : 0.0f;
+    engine_sound_->volume =
+        engine_running_ ? 0.35f + 0.45f * revs + 0.2f * std::max(input_.throttle, input_.brake) : 0.0f;
     engine_sound_->pitch = 0.6f + 1.4f * revs;
   }
   if (skid_sound_) {

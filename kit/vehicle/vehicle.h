@@ -58,17 +58,17 @@ class DrivingControls;
 // What the driver asks for in one step, from every input source together.
 struct DriverInput {
   float throttle = 0;  // 0..1
-  float brake = 0;     // 0..1
-  float steer = 0;     // -1 left .. 1 right
+  float brake = 0;  // 0..1
+  float steer = 0;  // -1 left .. 1 right
   bool handbrake = false;
   bool boost = false;
 };
 
 class Vehicle : public eng::Component {
  public:
-  static constexpr int kMinimumCrashSpeed = 5;         // units/s; only a faster collision counts
-  static constexpr std::int32_t kCrashDamage = 35;     // sent with "Crashed"
-  static constexpr float kSoundMinDistance = 5.0f;     // of every positional sound of the vehicle
+  static constexpr int kMinimumCrashSpeed = 5;  // units/s; only a faster collision counts
+  static constexpr std::int32_t kCrashDamage = 35;  // sent with "Crashed"
+  static constexpr float kSoundMinDistance = 5.0f;  // of every positional sound of the vehicle
 
   explicit Vehicle(VehicleSettings tuning = {});
   ~Vehicle() override;
@@ -79,17 +79,17 @@ class Vehicle : public eng::Component {
   std::vector<eng::ClipRef> crash_sounds;  // one plays per counted crash; empty turns crash handling off
   eng::ClipRef engine_clip, skid_clip, engine_start_clip, gear_change_clip;
   std::vector<eng::Node*> wheel_nodes;  // optional visuals, posed each frame (index as settings.wheels)
-  std::uint32_t crash_seed = 7321;      // seeds the crash-sound choice (repeatable)
-  Decision music_on;                    // engine sounds follow it; unset, music is on
+  std::uint32_t crash_seed = 7321;  // seeds the crash-sound choice (repeatable)
+  Decision music_on;  // engine sounds follow it; unset, music is on
 
   // --- the two steering settings
   bool steer_by_tilt = false;  // off when created; read every step
-  bool find_controls = true;   // on when created; read only when the vehicle starts
+  bool find_controls = true;  // on when created; read only when the vehicle starts
   bool start_engine_at_start = true;  // the scene may leave the engine off until StartEngine
 
   // --- operations
   void StartEngine();  // the vehicle becomes controllable
-  void StopEngine();   // held by its brakes, no longer controllable
+  void StopEngine();  // held by its brakes, no longer controllable
   std::span<const eng::Operation> operations() const override;
 
   // --- state (for the camera, the interface and tests)
@@ -98,7 +98,7 @@ class Vehicle : public eng::Component {
   float rpm() const { return rpm_; }
   int gear() const { return reversing_ ? -1 : gear_; }  // -1 reverse, 1.. forward
   float steering_degrees() const { return steering_deg_; }  // + right
-  float wheel_slip() const { return slip_; }                // 0 grip .. 1 sliding
+  float wheel_slip() const { return slip_; }  // 0 grip .. 1 sliding
   float boost_reserve() const { return boost_reserve_; }
   const DriverInput& last_input() const { return input_; }
   DrivingControls* controls() const { return controls_; }

@@ -10,8 +10,8 @@ namespace kit {
 
 namespace {
 
-Vehicle& assemble(eng::Node& root, const VehicleSettings& settings, const eng::vec3& position, float yaw,
-                  const VehicleLook& look) {
+Vehicle& assemble(
+    eng::Node& root, const VehicleSettings& settings, const eng::vec3& position, float yaw, const VehicleLook& look) {
   root.set_tag("Traffic");
   root.set_local_position(position);
   root.set_local_euler({0, yaw, 0});
@@ -53,13 +53,21 @@ Vehicle& assemble(eng::Node& root, const VehicleSettings& settings, const eng::v
 
 }  // namespace
 
-Vehicle& build_vehicle(eng::Scene& s, const std::string& name, const VehicleSettings& settings,
-                       const eng::vec3& position, float yaw, const VehicleLook& look) {
+Vehicle& build_vehicle(eng::Scene& s,
+                       const std::string& name,
+                       const VehicleSettings& settings,
+                       const eng::vec3& position,
+                       float yaw,
+                       const VehicleLook& look) {
   return assemble(s.create(name), settings, position, yaw, look);
 }
 
-Vehicle& build_vehicle(eng::Node& parent, const std::string& name, const VehicleSettings& settings,
-                       const eng::vec3& position, float yaw, const VehicleLook& look) {
+Vehicle& build_vehicle(eng::Node& parent,
+                       const std::string& name,
+                       const VehicleSettings& settings,
+                       const eng::vec3& position,
+                       float yaw,
+                       const VehicleLook& look) {
   return assemble(parent.add_child(name), settings, position, yaw, look);
 }
 

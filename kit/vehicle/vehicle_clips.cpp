@@ -44,8 +44,8 @@ static eng::ClipRef make_engine_note() {
   for (std::size_t i = 0; i < c->samples.size(); ++i) {
     const float t = t_of(i);
     const float f = 55.0f;
-    float v = 0.55f * std::sin(kTau * f * t) + 0.25f * std::sin(kTau * 2 * f * t) +
-              0.12f * std::sin(kTau * 3 * f * t) + 0.06f * std::sin(kTau * 5 * f * t);
+    float v = 0.55f * std::sin(kTau * f * t) + 0.25f * std::sin(kTau * 2 * f * t) + 0.12f * std::sin(kTau * 3 * f * t) +
+              0.06f * std::sin(kTau * 5 * f * t);
     v += 0.04f * n.next();
     c->samples[i] = 0.8f * v;
   }

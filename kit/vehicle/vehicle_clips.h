@@ -6,10 +6,10 @@
 
 namespace kit::clips {
 
-eng::ClipRef engine_note();    // a loopable engine hum; pitch follows the revs
-eng::ClipRef skid_noise();     // a loopable tyre squeal
-eng::ClipRef engine_start();   // starter whine and catch, ~1 s
-eng::ClipRef gear_change();    // a short mechanical clunk
+eng::ClipRef engine_note();  // a loopable engine hum; pitch follows the revs
+eng::ClipRef skid_noise();  // a loopable tyre squeal
+eng::ClipRef engine_start();  // starter whine and catch, ~1 s
+eng::ClipRef gear_change();  // a short mechanical clunk
 eng::ClipRef crash(int variant);  // a noisy bang; variants differ in body and length
 
 }  // namespace kit::clips

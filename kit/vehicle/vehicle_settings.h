@@ -32,19 +32,19 @@ struct TorquePoint {
 struct VehicleSettings {
   std::string name = "vehicle";
   float mass = 1200.0f;
-  eng::vec3 body_size{1.8f, 1.2f, 4.0f};    // chassis box, full size
+  eng::vec3 body_size{1.8f, 1.2f, 4.0f};  // chassis box, full size
   eng::vec3 body_center{0.0f, 0.85f, 0.0f};  // chassis box centre above the origin
   std::vector<WheelSettings> wheels;
 
   // --- suspension and tyres
   float suspension_rest_length = 0.30f;
   float suspension_stiffness = 20.0f;  // per unit of mass
-  float damping_compression = 4.4f;   // per unit of mass, while the spring compresses
-  float damping_relaxation = 2.3f;    // per unit of mass, while it extends
+  float damping_compression = 4.4f;  // per unit of mass, while the spring compresses
+  float damping_relaxation = 2.3f;  // per unit of mass, while it extends
   float max_suspension_travel = 0.25f;
-  float friction_slip = 2.2f;            // tyre grip
+  float friction_slip = 2.2f;  // tyre grip
   float handbrake_friction_slip = 0.9f;  // grip of handbrake wheels while it is held
-  float roll_influence = 0.08f;          // below 1 keeps the body from rolling over in turns
+  float roll_influence = 0.08f;  // below 1 keeps the body from rolling over in turns
 
   // --- engine and gearbox
   std::vector<TorquePoint> torque_curve{{800, 120}, {2500, 180}, {4500, 200}, {6500, 150}};
@@ -56,7 +56,7 @@ struct VehicleSettings {
   float reverse_ratio = 3.2f;
   float final_drive = 3.9f;
   float shift_time = 0.25f;  // no drive while a gear changes
-  float max_speed = 40.0f;   // m/s; the engine stops pulling above it
+  float max_speed = 40.0f;  // m/s; the engine stops pulling above it
   float max_reverse_speed = 6.0f;
 
   // --- brakes (as decelerations the brakes can give the whole vehicle)
@@ -65,16 +65,16 @@ struct VehicleSettings {
   float coast_deceleration = 0.6f;  // rolling resistance and engine braking
 
   // --- steering
-  float max_steer_degrees = 35.0f;         // at standstill
-  float high_speed_steer_degrees = 8.0f;   // at and above steer_fade_speed
-  float steer_fade_speed = 25.0f;          // m/s
-  float steer_rate_degrees = 140.0f;       // how fast the wheels turn, per second
-  float tilt_sensitivity = 1.6f;           // handset tilt (x) to full steering
+  float max_steer_degrees = 35.0f;  // at standstill
+  float high_speed_steer_degrees = 8.0f;  // at and above steer_fade_speed
+  float steer_fade_speed = 25.0f;  // m/s
+  float steer_rate_degrees = 140.0f;  // how fast the wheels turn, per second
+  float tilt_sensitivity = 1.6f;  // handset tilt (x) to full steering
 
   // --- boost: torque factor while boost is held (1 = none), and its reserve
   float boost_factor = 1.5f;
-  float boost_seconds = 4.0f;     // full reserve
-  float boost_recharge = 0.25f;   // seconds of reserve regained per second
+  float boost_seconds = 4.0f;  // full reserve
+  float boost_recharge = 0.25f;  // seconds of reserve regained per second
 
   // Maximum suspension force per wheel, scaled with the mass so heavy vehicles
   // are not capped below their own weight.

@@ -39,9 +39,9 @@ eng::TextureRef bay(const vec4& ground, const vec4& paint_colour, int size) {
   eng::prim::Canvas c("bay", size, size);
   c.fill([&](float u, float v) { return shade(ground, 0.92f + 0.16f * value_noise(u * 8, v * 8, 8, 21)); });
   const int line = std::max(2, size / 16);
-  c.rect(0, 0, line, size, paint_colour);                 // left
-  c.rect(size - line, 0, size, size, paint_colour);       // right
-  c.rect(0, 0, size, line, paint_colour);                 // far end (V = 0)
+  c.rect(0, 0, line, size, paint_colour);  // left
+  c.rect(size - line, 0, size, size, paint_colour);  // right
+  c.rect(0, 0, size, line, paint_colour);  // far end (V = 0)
   // A "P" mark in the middle.
   const int x0 = size * 3 / 8, x1 = size * 5 / 8, y0 = size * 5 / 16, y1 = size * 11 / 16, t = std::max(2, size / 24);
   c.rect(x0, y0, x0 + t, y1, paint_colour);
@@ -51,7 +51,8 @@ eng::TextureRef bay(const vec4& ground, const vec4& paint_colour, int size) {
   return c.done();
 }
 
-eng::TextureRef building_windows(const vec4& wall, const vec4& glass, int size, int cols, int rows, std::uint32_t seed) {
+eng::TextureRef building_windows(
+    const vec4& wall, const vec4& glass, int size, int cols, int rows, std::uint32_t seed) {
   eng::prim::Canvas c("building", size, size);
   cols = std::max(1, cols);
   rows = std::max(1, rows);
@@ -71,9 +72,7 @@ eng::TextureRef building_windows(const vec4& wall, const vec4& glass, int size, 
 eng::TextureRef paint(Pattern p, const vec4& base, const vec4& accent, int size, std::uint32_t seed) {
   eng::prim::Canvas c("paint", size, size);
   switch (p) {
-    case Pattern::Plain:
-      c.fill([&](float, float) { return base; });
-      break;
+    case Pattern::Plain: c.fill([&](float, float) { return base; }); break;
     case Pattern::Flames:
       // Tongues rising from the bottom edge, their height wavering along U.
       c.fill([&](float u, float v) {
@@ -122,8 +121,13 @@ eng::TextureRef paint(Pattern p, const vec4& base, const vec4& accent, int size,
 
 std::string key_of(const vec4& c) {
   char b[64];
-  std::snprintf(b, sizeof b, "%.3f,%.3f,%.3f,%.3f", static_cast<double>(c.r), static_cast<double>(c.g),
-                static_cast<double>(c.b), static_cast<double>(c.a));
+  std::snprintf(b,
+                sizeof b,
+                "%.3f,%.3f,%.3f,%.3f",
+                static_cast<double>(c.r),
+                static_cast<double>(c.g),
+                static_cast<double>(c.b),
+                static_cast<double>(c.a));
   return b;
 }
 
@@ -136,16 +140,16 @@ TextureRef bay_on_first_use(const vec4& ground, const vec4& paint_colour, int si
                       [=] { return bay(ground, paint_colour, size); });
 }
 
-TextureRef building_windows_on_first_use(const vec4& wall, const vec4& glass, int size, int cols, int rows,
-                                         std::uint32_t seed) {
+TextureRef building_windows_on_first_use(
+    const vec4& wall, const vec4& glass, int size, int cols, int rows, std::uint32_t seed) {
   return on_first_use("building " + key_of(wall) + " " + key_of(glass) + " " + std::to_string(size) + " " +
                           std::to_string(cols) + "x" + std::to_string(rows) + " " + std::to_string(seed),
                       [=] { return building_windows(wall, glass, size, cols, rows, seed); });
 }
 
 TextureRef stripes_on_first_use(const vec4& a, const vec4& b, int size, int count, bool horizontal) {
-  return on_first_use("stripes " + key_of(a) + " " + key_of(b) + " " + std::to_string(size) + " " + std::to_string(count) +
-                          (horizontal ? " h" : " v"),
+  return on_first_use("stripes " + key_of(a) + " " + key_of(b) + " " + std::to_string(size) + " " +
+                          std::to_string(count) + (horizontal ? " h" : " v"),
                       [=] { return eng::prim::stripes(a, b, size, count, horizontal); });
 }
 
@@ -156,8 +160,9 @@ TextureRef noise_on_first_use(const vec4& a, const vec4& b, int size, float scal
 }
 
 TextureRef checker_on_first_use(const vec4& a, const vec4& b, int size, int cells) {
-  return on_first_use("checker " + key_of(a) + " " + key_of(b) + " " + std::to_string(size) + " " + std::to_string(cells),
-                      [=] { return eng::prim::checker(a, b, size, cells); });
+  return on_first_use(
+      "checker " + key_of(a) + " " + key_of(b) + " " + std::to_string(size) + " " + std::to_string(cells),
+      [=] { return eng::prim::checker(a, b, size, cells); });
 }
 
 TextureRef brick_on_first_use(const vec4& brick_color, const vec4& mortar, int size) {

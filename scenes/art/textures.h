@@ -24,8 +24,8 @@ TextureRef road_texture(int size = 128, int lanes = 2);
 // sides (open at V = 1, the entry) and a big "P" block mark in the middle.
 TextureRef bay(const vec4& ground, const vec4& paint, int size = 128);
 // A building facade: wall colour with a grid of windows, some lit.
-TextureRef building_windows(const vec4& wall, const vec4& glass, int size = 128, int cols = 4, int rows = 6,
-                            std::uint32_t seed = 3);
+TextureRef building_windows(
+    const vec4& wall, const vec4& glass, int size = 128, int cols = 4, int rows = 6, std::uint32_t seed = 3);
 
 // Vehicle paint from two colours. The pattern fills the whole texture so it
 // reads on any body panel.
@@ -34,8 +34,8 @@ TextureRef paint(Pattern p, const vec4& base, const vec4& accent, int size = 128
 
 // Made on first use, shared by parameters.
 TextureRef bay_on_first_use(const vec4& ground, const vec4& paint, int size = 128);
-TextureRef building_windows_on_first_use(const vec4& wall, const vec4& glass, int size, int cols, int rows,
-                                         std::uint32_t seed);
+TextureRef building_windows_on_first_use(
+    const vec4& wall, const vec4& glass, int size, int cols, int rows, std::uint32_t seed);
 // Any generic texture maker, by a key that names it and its parameters.
 TextureRef on_first_use(const std::string& key, std::function<TextureRef()> make);
 // A key part for a colour.

@@ -39,8 +39,8 @@ eng::Node& dialog(eng::Node& parent, const std::string& name, const std::string&
   return n;
 }
 
-eng::Text& text(eng::Node& parent, const std::string& name, const std::string& s, float size, vec2 anchor, vec2 box,
-                vec2 offset) {
+eng::Text& text(
+    eng::Node& parent, const std::string& name, const std::string& s, float size, vec2 anchor, vec2 box, vec2 offset) {
   auto& t = parent.add_child(name).add<eng::Text>();
   place(t, anchor, box, offset);
   t.text = s;
@@ -48,8 +48,13 @@ eng::Text& text(eng::Node& parent, const std::string& name, const std::string& s
   return t;
 }
 
-eng::Button& button(eng::Node& parent, const std::string& name, const std::string& label, vec2 anchor, vec2 size,
-                    vec2 offset, vec4 color) {
+eng::Button& button(eng::Node& parent,
+                    const std::string& name,
+                    const std::string& label,
+                    vec2 anchor,
+                    vec2 size,
+                    vec2 offset,
+                    vec4 color) {
   auto& b = parent.add_child(name).add<eng::Button>();
   place(b, anchor, size, offset);
   b.label = label;
@@ -57,8 +62,14 @@ eng::Button& button(eng::Node& parent, const std::string& name, const std::strin
   return b;
 }
 
-eng::Button& bound_button(eng::Node& parent, eng::Component& target, const std::string& operation,
-                          const std::string& label, vec2 anchor, vec2 size, vec2 offset, eng::Arg arg) {
+eng::Button& bound_button(eng::Node& parent,
+                          eng::Component& target,
+                          const std::string& operation,
+                          const std::string& label,
+                          vec2 anchor,
+                          vec2 size,
+                          vec2 offset,
+                          eng::Arg arg) {
   auto& b = button(parent, operation, label, anchor, size, offset);
   b.on_click.push_back({&target, operation, std::move(arg)});
   return b;

@@ -31,19 +31,35 @@ eng::Node& full_panel(eng::Node& parent, const std::string& name, vec4 color, in
 
 // A dialog: an inactive child node that dims the screen, with a box of `size`
 // in the middle and a bold title at the top of the box.
-eng::Node& dialog(eng::Node& parent, const std::string& name, const std::string& title, int order,
-                  vec2 size = {560, 420});
+eng::Node& dialog(
+    eng::Node& parent, const std::string& name, const std::string& title, int order, vec2 size = {560, 420});
 
 // A child node named `name` with a text.
-eng::Text& text(eng::Node& parent, const std::string& name, const std::string& s, float size, vec2 anchor, vec2 box,
+eng::Text& text(eng::Node& parent,
+                const std::string& name,
+                const std::string& s,
+                float size,
+                vec2 anchor,
+                vec2 box,
                 vec2 offset = vec2(0));
 
 // A child node named `name` with a button; no binding yet.
-eng::Button& button(eng::Node& parent, const std::string& name, const std::string& label, vec2 anchor, vec2 size,
-                    vec2 offset = vec2(0), vec4 color = kButtonColor);
+eng::Button& button(eng::Node& parent,
+                    const std::string& name,
+                    const std::string& label,
+                    vec2 anchor,
+                    vec2 size,
+                    vec2 offset = vec2(0),
+                    vec4 color = kButtonColor);
 
 // A button named after the operation it triggers, bound to it on `target`.
-eng::Button& bound_button(eng::Node& parent, eng::Component& target, const std::string& operation,
-                          const std::string& label, vec2 anchor, vec2 size, vec2 offset = vec2(0), eng::Arg arg = {});
+eng::Button& bound_button(eng::Node& parent,
+                          eng::Component& target,
+                          const std::string& operation,
+                          const std::string& label,
+                          vec2 anchor,
+                          vec2 size,
+                          vec2 offset = vec2(0),
+                          eng::Arg arg = {});
 
 }  // namespace scenes::ui

@@ -145,8 +145,9 @@ void showroom_floor(eng::Node& parent, const vec3& centre, float length) {
   eng::add_mesh_renderer(
       floor,
       prim::box({length + 60, 0.1f, 80}),
-      eng::make_material(
-          "showroom floor", {1, 1, 1, 1}, art::checker_on_first_use({0.20f, 0.22f, 0.26f, 1}, {0.25f, 0.27f, 0.31f, 1}, 64, 8)));
+      eng::make_material("showroom floor",
+                         {1, 1, 1, 1},
+                         art::checker_on_first_use({0.20f, 0.22f, 0.26f, 1}, {0.25f, 0.27f, 0.31f, 1}, 64, 8)));
 }
 
 void podium(eng::Node& parent, const std::string& name, const vec3& at, float radius) {

@@ -72,7 +72,9 @@ TEST(Cli, MachinesOpensTheSelector) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string script = std::string(dir) + "/s.scn";
   std::system(("printf 'frames 2\\nexpect scene Main\\nclick Canvas/LifterControlls\\nframes 1\\nexpect scene "
-               "LifterControlls\\n' > " + script).c_str());
+               "LifterControlls\\n' > " +
+               script)
+                  .c_str());
   const CommandResult r = run("--headless --machines --scenario " + script);
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_NE(r.output.find("2 passed"), std::string::npos) << r.output;

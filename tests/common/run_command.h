@@ -1,9 +1,9 @@
 #pragma once
 // Runs a command line through the shell and collects its exit code and output.
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace test_world {
 

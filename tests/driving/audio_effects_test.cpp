@@ -129,8 +129,14 @@ TEST_F(AudioTest, PauseWithNoSourceOnlyLogs) {
 // ----------------------------------------------------------------- scenery effects
 
 TEST(Flasher, PingPongRisesAndFallsEveryTwoUnits) {
-  const std::pair<float, float> cases[] = {{0.0f, 0.0f}, {0.25f, 0.25f}, {1.0f, 1.0f}, {1.5f, 0.5f},
-                                           {2.0f, 0.0f}, {3.75f, 0.25f}, {-0.5f, 0.5f}, {101.0f, 1.0f}};
+  const std::pair<float, float> cases[] = {{0.0f, 0.0f},
+                                           {0.25f, 0.25f},
+                                           {1.0f, 1.0f},
+                                           {1.5f, 0.5f},
+                                           {2.0f, 0.0f},
+                                           {3.75f, 0.25f},
+                                           {-0.5f, 0.5f},
+                                           {101.0f, 1.0f}};
   for (auto [x, b] : cases) EXPECT_NEAR(driving::flasher::PingPong(x), b, 1e-5) << "x=" << x;
 }
 

@@ -50,15 +50,15 @@ struct SteeringTest : ::testing::Test, SteeringScene {};
 
 TEST_F(SteeringTest, SetUpShowsAndAppliesTheStoredMode) {
   struct Case {
-    int tilt, btn;          // stored before
-    bool tilt_on;           // toggles after set-up
-    int btn_after;          // "Btn_controls" after set-up
+    int tilt, btn;  // stored before
+    bool tilt_on;  // toggles after set-up
+    int btn_after;  // "Btn_controls" after set-up
   };
   const Case cases[] = {
       {0, 0, false, 1},  // fresh install: on-screen buttons
       {1, 0, true, 0},
       {0, 1, false, 1},
-      {1, 1, true, 1},   // both 1: tilt wins
+      {1, 1, true, 1},  // both 1: tilt wins
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.tilt) + "/" + std::to_string(c.btn));
@@ -135,7 +135,7 @@ TEST_F(SteeringTest, WithoutAVehicleTheChoiceIsStoredButNothingElseChanges) {
   cc->tilt();
   EXPECT_EQ(w.store.read(keys::kTilt), 1);
   EXPECT_EQ(w.store.read(keys::kBtnControls), 0);
-  EXPECT_TRUE(buttons->is_on());       // step 5 not reached
+  EXPECT_TRUE(buttons->is_on());  // step 5 not reached
   EXPECT_TRUE(tilt->interactable);
 }
 

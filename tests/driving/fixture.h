@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_world.h"
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
@@ -14,18 +15,14 @@
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
-#include "common/test_world.h"
 #include "kit/adverts/advert_log.h"
 #include "state/flags.h"
 
 namespace drive_fixture {
 
 struct World : test_world::TestWorld {
-  World() {
-  }
-  ~World() override {
-    rt.reset();
-  }
+  World() {}
+  ~World() override { rt.reset(); }
   eng::Node* find(const std::string& name) const { return rt->find(name); }
 };
 

@@ -68,8 +68,8 @@ TEST(GamePlayScene, SetUpFindsTheChosenVehicleLevelsAndPaint) {
     int environment;  // 1 or 2
   };
   const Row rows[] = {
-      {0, 0, 3, 1},   // auto-rickshaw in the city, fourth paint
-      {1, 4, 5, 2},   // jeep in the yard, sixth colour
+      {0, 0, 3, 1},  // auto-rickshaw in the city, fourth paint
+      {1, 4, 5, 2},  // jeep in the yard, sixth colour
       {2, 14, 6, 1},  // bus, last level, seventh paint
   };
   const auto& data = scenes::content::game_content();
@@ -151,8 +151,15 @@ TEST(GamePlayScene, PaintAndTimeListsAreComplete) {
   for (auto c : gm.JeepColor) colours.insert({c.r, c.g, c.b, c.a});
   EXPECT_EQ(colours.size(), gm.JeepColor.size());
   // Every field of the game manager that the scene wires is set.
-  for (eng::Node* n : {gm.MissionCompletePanel, gm.MissionFailedPanel, gm.GameCompletedPanel, gm.Environment1,
-                       gm.Environment2, gm.AutoMode, gm.JeepMode, gm.BusMode, gm.TimerImg})
+  for (eng::Node* n : {gm.MissionCompletePanel,
+                       gm.MissionFailedPanel,
+                       gm.GameCompletedPanel,
+                       gm.Environment1,
+                       gm.Environment2,
+                       gm.AutoMode,
+                       gm.JeepMode,
+                       gm.BusMode,
+                       gm.TimerImg})
     EXPECT_NE(n, nullptr);
   EXPECT_EQ(gm.MissionCompletePanel->name(), "LevelComplete");
   EXPECT_EQ(gm.MissionFailedPanel->name(), "LevelFailed");
@@ -183,24 +190,45 @@ TEST(GamePlayScene, ButtonsPanelsAndNamedObjectsAreWired) {
       for (const auto& bind : t->on_change) EXPECT_NE(bind.target->find_operation(bind.operation), nullptr) << n.path();
     }
   });
-  for (const char* op : {"Retry", "Pause", "Next", "Resume", "MainMenu", "OK", "Yes", "No", "Crashed_ok", "MoreGames",
-                         "SelectionBtn", "Settings"})
+  for (const char* op : {"Retry",
+                         "Pause",
+                         "Next",
+                         "Resume",
+                         "MainMenu",
+                         "OK",
+                         "Yes",
+                         "No",
+                         "Crashed_ok",
+                         "MoreGames",
+                         "SelectionBtn",
+                         "Settings"})
     EXPECT_TRUE(ops_seen.count(op)) << op;
 
   auto* ui = d.named("UIManager").get<driving::UIController>();
   ASSERT_NE(ui, nullptr);
   EXPECT_NE(d.named("UIManager").get<eng::AudioSource>(), nullptr);
-  const std::pair<eng::Node*, const char*> fields[] = {
-      {ui->PausePanel, "PausePanel"}, {ui->LevelFailed, "LevelFailed"}, {ui->LevelComplete, "LevelComplete"},
-      {ui->ExitPanel, "ExitPanel"},   {ui->GamePlayUI, "GamePlayUI"},   {ui->CrashPanel, "CrashPanel"},
-      {ui->Loading, "Loading"},       {ui->DamagePanel, "DamagePanel"}, {ui->SettingPanel, "SettingPanel"}};
+  const std::pair<eng::Node*, const char*> fields[] = {{ui->PausePanel, "PausePanel"},
+                                                       {ui->LevelFailed, "LevelFailed"},
+                                                       {ui->LevelComplete, "LevelComplete"},
+                                                       {ui->ExitPanel, "ExitPanel"},
+                                                       {ui->GamePlayUI, "GamePlayUI"},
+                                                       {ui->CrashPanel, "CrashPanel"},
+                                                       {ui->Loading, "Loading"},
+                                                       {ui->DamagePanel, "DamagePanel"},
+                                                       {ui->SettingPanel, "SettingPanel"}};
   for (auto [node, name] : fields) {
     ASSERT_NE(node, nullptr) << name;
     EXPECT_EQ(node->name(), name);
   }
   // Panels start hidden; the game-play panel is up.
-  for (eng::Node* p : {ui->PausePanel, ui->LevelFailed, ui->LevelComplete, ui->ExitPanel, ui->CrashPanel, ui->Loading,
-                       ui->DamagePanel, ui->SettingPanel})
+  for (eng::Node* p : {ui->PausePanel,
+                       ui->LevelFailed,
+                       ui->LevelComplete,
+                       ui->ExitPanel,
+                       ui->CrashPanel,
+                       ui->Loading,
+                       ui->DamagePanel,
+                       ui->SettingPanel})
     EXPECT_FALSE(p->active_self()) << p->name();
   EXPECT_TRUE(ui->GamePlayUI->active_in_hierarchy());
   // The loading screen knows the driving scene; the advert component is on "Admob".
@@ -218,7 +246,8 @@ TEST(GamePlayScene, ButtonsPanelsAndNamedObjectsAreWired) {
   // The follow camera lists the three vehicles by type index.
   auto* follow = d.named("Main Camera").get<kit::FollowCamera>();
   ASSERT_EQ(follow->vehicles.size(), 3u);
-  for (int t = 0; t < 3; ++t) EXPECT_EQ(follow->vehicles[static_cast<std::size_t>(t)].vehicle->parent(), &d.named(kModes[t]));
+  for (int t = 0; t < 3; ++t)
+    EXPECT_EQ(follow->vehicles[static_cast<std::size_t>(t)].vehicle->parent(), &d.named(kModes[t]));
 }
 
 // The sound switches decide what plays at the start of a drive.

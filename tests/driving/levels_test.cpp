@@ -13,11 +13,11 @@
 
 #include "driving/game_manager.h"
 #include "driving/ui_controller.h"
-#include "kit/vehicle/driving_controls.h"
-#include "kit/vehicle/vehicle.h"
 #include "engine/core/log.h"
 #include "engine/physics/rigidbody.h"
 #include "host/host.h"
+#include "kit/vehicle/driving_controls.h"
+#include "kit/vehicle/vehicle.h"
 #include "scenes/gameplay.h"
 #include "scenes/gameplay_content.h"
 #include "state/flags.h"
@@ -32,7 +32,7 @@ namespace {
 struct Rect {
   eng::vec2 centre;
   eng::vec2 half;  // half width (across), half length (along the heading)
-  float heading;   // degrees
+  float heading;  // degrees
 };
 
 eng::vec2 forward_of(float heading) {
@@ -74,9 +74,7 @@ Rect footprint(const c::VehicleSpec& v, eng::vec2 at, float heading, float clear
   return {at, {v.width * 0.5f + clearance, v.length * 0.5f + clearance}, heading};
 }
 
-float heading_between(eng::vec2 a, eng::vec2 b) {
-  return glm::degrees(std::atan2(b.x - a.x, b.y - a.y));
-}
+float heading_between(eng::vec2 a, eng::vec2 b) { return glm::degrees(std::atan2(b.x - a.x, b.y - a.y)); }
 
 float angle_diff(float a, float b) {
   float d = std::fmod(std::abs(a - b), 360.0f);
@@ -116,8 +114,8 @@ Sweep sweep(const c::Level& lv) {
 struct Solid {
   enum Kind { kBox, kCylinder, kSphere } kind;
   std::string what;
-  Rect plan;             // box: the plan rectangle; others: the centre
-  float radius = 0;      // cylinder and sphere
+  Rect plan;  // box: the plan rectangle; others: the centre
+  float radius = 0;  // cylinder and sphere
   float y0 = 0, y1 = 0;  // box and cylinder: bottom and top; sphere: the centre at y0
 
   bool contains(eng::vec3 p, float margin) const {
@@ -149,7 +147,11 @@ std::vector<Solid> scenery(const c::EnvironmentLayout& env, const c::Level* lv) 
   for (const auto& b : env.blocks)
     if (b.solid) {
       const bool awning = b.kind == "stall";  // a stall's awning reaches out over its front and a little higher
-      box(b.kind, b.pos, b.size + (awning ? eng::vec2(0.6f, 1.2f) : eng::vec2(0)), b.heading, 0,
+      box(b.kind,
+          b.pos,
+          b.size + (awning ? eng::vec2(0.6f, 1.2f) : eng::vec2(0)),
+          b.heading,
+          0,
           b.height + (awning ? 0.25f : 0.0f));
     }
   if (lv)
@@ -188,7 +190,8 @@ struct View {
 };
 View follow_view(int vi, eng::vec2 at, float heading) {
   const float distance[] = {7.5f, 7.0f, 9.0f}, height[] = {5.0f, 4.0f, 3.5f};
-  const float ride = scenes::gameplay::spawn_height(scenes::content::game_content().vehicles.at(static_cast<std::size_t>(vi)).tuning);
+  const float ride =
+      scenes::gameplay::spawn_height(scenes::content::game_content().vehicles.at(static_cast<std::size_t>(vi)).tuning);
   const eng::vec2 cam = at - forward_of(heading) * distance[vi];
   return {{cam.x, ride + height[vi], cam.y}, {at.x, ride + 0.5f, at.y}};
 }
@@ -256,8 +259,8 @@ TEST_P(LevelGeometry, RouteFromStartToBayIsClearAndTimed) {
                 at.y + reach < env.bounds.w)
         << "leaves " << env.name << " at (" << at.x << ", " << at.y << ")";
     for (const Rect& o : obs)
-      ASSERT_FALSE(overlap(fp, o)) << "blocked at (" << at.x << ", " << at.y << ") heading " << h << " by the obstacle at ("
-                                   << o.centre.x << ", " << o.centre.y << ")";
+      ASSERT_FALSE(overlap(fp, o)) << "blocked at (" << at.x << ", " << at.y << ") heading " << h
+                                   << " by the obstacle at (" << o.centre.x << ", " << o.centre.y << ")";
   }
 
   // The follow camera stands clear of the scenery (walls, buildings, trees,
@@ -373,7 +376,7 @@ namespace {
 
 struct Driver {
   std::vector<eng::vec2> path;  // start, route, bay
-  bool reverse_last = false;    // the last leg is driven backwards
+  bool reverse_last = false;  // the last leg is driven backwards
   float cruise = 4.0f;
   float look = 4.0f;
   std::size_t leg = 0;
@@ -489,8 +492,8 @@ TEST_P(LevelDrive, DrivenAlongItsRouteIntoTheBayItCompletesWithoutACrash) {
     if (controls->node().active_in_hierarchy()) d.step(*car, *vehicle, *controls);
     h.run_frames(1, 0.02);
   }
-  EXPECT_TRUE(state::flags(h.runtime()).isComplete) << "stopped at (" << car->position().x << ", " << car->position().z << ") after "
-                                         << frame * 0.02f << " s, leg " << d.leg;
+  EXPECT_TRUE(state::flags(h.runtime()).isComplete) << "stopped at (" << car->position().x << ", " << car->position().z
+                                                    << ") after " << frame * 0.02f << " s, leg " << d.leg;
   EXPECT_FALSE(state::flags(h.runtime()).timeOver);
   EXPECT_EQ(ui->BusDamage, 0.0f) << "hit a prop on the way";
 }
@@ -509,8 +512,10 @@ TEST(LevelSet, GetsHarderWithEachVehicleType) {
       turning += angle_diff(levels[i].start.heading, levels[i].bay.heading) > 45;
       if (i == 0) continue;
       // Bays never get roomier.
-      EXPECT_LE(levels[i].bay.size.x - v.width, levels[i - 1].bay.size.x - v.width + 1e-3f) << v.name << " level " << i + 1;
-      EXPECT_LE(levels[i].bay.size.y - v.length, levels[i - 1].bay.size.y - v.length + 1e-3f) << v.name << " level " << i + 1;
+      EXPECT_LE(levels[i].bay.size.x - v.width, levels[i - 1].bay.size.x - v.width + 1e-3f)
+          << v.name << " level " << i + 1;
+      EXPECT_LE(levels[i].bay.size.y - v.length, levels[i - 1].bay.size.y - v.length + 1e-3f)
+          << v.name << " level " << i + 1;
     }
     EXPECT_GE(reverse, 3) << v.name;
     EXPECT_GE(turning, 6) << v.name;
@@ -537,8 +542,8 @@ TEST(LevelSet, PaintsAndEnvironments) {
 class BrokenContent : public testing::Test {
  protected:
   // One folder per test process: ctest runs the cases of this suite in parallel.
-  std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                              ("parking_levels_test_" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("parking_levels_test_" + std::to_string(::getpid()));
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir / "levels");
@@ -568,28 +573,41 @@ TEST_F(BrokenContent, EachFaultIsNamedWithFileAndItem) {
   const std::string bay = R"("bay": {"pos": [0, 20], "heading": 0, "size": [3, 5]})";
   const std::string start = R"("start": {"pos": [0, 0], "heading": 0})";
   std::vector<Row> rows = {
-      {"not JSON, the line is named", "{\n\"levels\": [\n  {\"time\": 60,,}\n]}", "levels/bus.json: line 3: not valid JSON"},
+      {"not JSON, the line is named",
+       "{\n\"levels\": [\n  {\"time\": 60,,}\n]}",
+       "levels/bus.json: line 3: not valid JSON"},
       {"too few levels", R"({"levels": []})", "levels/bus.json: levels: expected 15 levels, found 0"},
-      {"missing bay", levels_with(R"({"time": 60, )" + start + R"(, "props": []})"), "levels/bus.json: level 3: missing 'bay'"},
+      {"missing bay",
+       levels_with(R"({"time": 60, )" + start + R"(, "props": []})"),
+       "levels/bus.json: level 3: missing 'bay'"},
       {"bay size not positive",
-       levels_with(R"({"time": 60, )" + start + R"(, "bay": {"pos": [0, 1], "heading": 0, "size": [3, -1]}, "props": []})"),
+       levels_with(R"({"time": 60, )" + start +
+                   R"(, "bay": {"pos": [0, 1], "heading": 0, "size": [3, -1]}, "props": []})"),
        "level 3: bay.size: expected two positive numbers"},
-      {"negative time", levels_with(R"({"time": -5, )" + start + ", " + bay + R"(, "props": []})"),
+      {"negative time",
+       levels_with(R"({"time": -5, )" + start + ", " + bay + R"(, "props": []})"),
        "level 3: time: the time limit must be positive"},
-      {"position of one number", levels_with(R"({"time": 60, "start": {"pos": [1], "heading": 0}, )" + bay + R"(, "props": []})"),
+      {"position of one number",
+       levels_with(R"({"time": 60, "start": {"pos": [1], "heading": 0}, )" + bay + R"(, "props": []})"),
        "level 3: start.pos: expected 2 numbers"},
-      {"unknown prop", levels_with(R"({"time": 60, )" + start + ", " + bay + R"(, "props": [{"kind": "piano", "pos": [1, 1]}]})"),
+      {"unknown prop",
+       levels_with(R"({"time": 60, )" + start + ", " + bay + R"(, "props": [{"kind": "piano", "pos": [1, 1]}]})"),
        "level 3: prop 1: kind: unknown prop kind 'piano'"},
-      {"misspelt key", levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heding": 90}, )" + bay + R"(, "props": []})"),
+      {"misspelt key",
+       levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heding": 90}, )" + bay + R"(, "props": []})"),
        "level 3: start: unknown key 'heding'"},
-      {"heading as text", levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heading": "north"}, )" + bay + R"(, "props": []})"),
+      {"heading as text",
+       levels_with(R"({"time": 60, "start": {"pos": [0, 0], "heading": "north"}, )" + bay + R"(, "props": []})"),
        "level 3: start.heading: expected a number"},
       // Beyond double range the JSON library itself refuses the number.
-      {"number beyond double range", "{\n\"levels\": [\n  {\"time\": 1e400}\n]}",
+      {"number beyond double range",
+       "{\n\"levels\": [\n  {\"time\": 1e400}\n]}",
        "levels/bus.json: line 3: number out of range"},
-      {"number beyond float range", levels_with(R"({"time": 1e39, )" + start + ", " + bay + R"(, "props": []})"),
+      {"number beyond float range",
+       levels_with(R"({"time": 1e39, )" + start + ", " + bay + R"(, "props": []})"),
        "level 3: time: expected a finite number"},
-      {"position beyond float range", levels_with(R"({"time": 60, "start": {"pos": [0, -1e300], "heading": 0}, )" + bay + R"(, "props": []})"),
+      {"position beyond float range",
+       levels_with(R"({"time": 60, "start": {"pos": [0, -1e300], "heading": 0}, )" + bay + R"(, "props": []})"),
        "level 3: start.pos: expected 2 numbers"},
   };
   for (const auto& r : rows) {
@@ -612,14 +630,17 @@ TEST_F(BrokenContent, MissingFilesAndShortPaintListsAreReported) {
     EXPECT_STREQ(e.what(), "environments.json: cannot be opened");
   }
   // The real environments, and a vehicle file whose jeep has two colours.
-  std::filesystem::copy_file(std::filesystem::path(PARKING_CONTENT_DIR) / "environments.json", dir / "environments.json");
+  std::filesystem::copy_file(std::filesystem::path(PARKING_CONTENT_DIR) / "environments.json",
+                             dir / "environments.json");
   std::string veh = R"({"vehicles": [)";
   auto one = [](const char* key, const char* extra) {
-    return std::string(R"({"key": ")") + key + R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0], "camera": {"distance": 7, "height": 4})" +
+    return std::string(R"({"key": ")") + key +
+           R"(", "name": "x", "width": 1, "length": 2, "height": 1, "body": [1, 0, 0], "trim": [0, 0, 0], "camera": {"distance": 7, "height": 4})" +
            extra + "}";
   };
   std::string paints = R"(, "paints": [)";
-  for (int i = 0; i < 6; ++i) paints += std::string(i ? "," : "") + R"({"name": "p", "pattern": "band", "base": [1, 1, 1], "accent": [0, 0, 0]})";
+  for (int i = 0; i < 6; ++i)
+    paints += std::string(i ? "," : "") + R"({"name": "p", "pattern": "band", "base": [1, 1, 1], "accent": [0, 0, 0]})";
   paints += "]";
   veh += one("autorickshaw", paints.c_str()) + "," + one("jeep", R"(, "colors": [[1, 0, 0], [0, 1, 0]])") + "," +
          one("bus", paints.c_str()) + "]}";
@@ -639,7 +660,7 @@ TEST_F(BrokenContent, TuningFaultsNameTheVehicleAndTheField) {
   for (const char* f : {"autorickshaw.json", "jeep.json", "bus.json"})
     std::filesystem::copy_file(real / "levels" / f, dir / "levels" / f);
   struct Row {
-    const char* jeep;     // the jeep's tuning
+    const char* jeep;  // the jeep's tuning
     const char* message;  // expected within the error text
   };
   // The least a tuning gives: its wheels (everything else has a default).
@@ -652,8 +673,9 @@ TEST_F(BrokenContent, TuningFaultsNameTheVehicleAndTheField) {
       {R"(, "gear_ratios": [3, 0]})", "tunings.jeep.gear_ratios: ratios must be positive"},
   };
   for (const Row& r : rows) {
-    write("vehicle_tunings.json", R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least +
-                                      R"(}, "jeep": )" + least + r.jeep + "}}");
+    write("vehicle_tunings.json",
+          R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least + R"(}, "jeep": )" + least + r.jeep +
+              "}}");
     try {
       c::load_content(dir);
       ADD_FAILURE() << r.jeep << ": loaded without an error";
@@ -662,8 +684,8 @@ TEST_F(BrokenContent, TuningFaultsNameTheVehicleAndTheField) {
     }
   }
   // No wheels at all: a tuning that cannot drive.
-  write("vehicle_tunings.json", R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least +
-                                    R"(}, "jeep": {"wheels": []}}})");
+  write("vehicle_tunings.json",
+        R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least + R"(}, "jeep": {"wheels": []}}})");
   try {
     c::load_content(dir);
     ADD_FAILURE() << "loaded a jeep without wheels";
@@ -671,8 +693,9 @@ TEST_F(BrokenContent, TuningFaultsNameTheVehicleAndTheField) {
     EXPECT_NE(std::string(e.what()).find("tunings.jeep.wheels: a vehicle needs wheels"), std::string::npos) << e.what();
   }
   // A tuning that gives only its wheels keeps the kit's defaults otherwise.
-  write("vehicle_tunings.json", R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least +
-                                    R"(}, "jeep": )" + least + R"(, "mass": 1234}}})");
+  write("vehicle_tunings.json",
+        R"({"tunings": {"autorickshaw": )" + least + R"(}, "bus": )" + least + R"(}, "jeep": )" + least +
+            R"(, "mass": 1234}}})");
   const auto loaded = c::load_content(dir);
   EXPECT_FLOAT_EQ(loaded.vehicles[1].tuning.mass, 1234.0f);
   EXPECT_FLOAT_EQ(loaded.vehicles[0].tuning.mass, kit::VehicleSettings{}.mass);
@@ -690,13 +713,15 @@ TEST_F(BrokenContent, ABadOfferOnAPaintIsReported) {
     };
     std::string paints = R"(, "paints": [)";
     for (int i = 0; i < 6; ++i)
-      paints += std::string(i ? "," : "") + R"({"name": "p", "pattern": "band", "base": [1, 1, 1], "accent": [0, 0, 0])" +
+      paints += std::string(i ? "," : "") +
+                R"({"name": "p", "pattern": "band", "base": [1, 1, 1], "accent": [0, 0, 0])" +
                 (i == 2 ? offer : std::string()) + "}";
     paints += "]";
     std::string colours = R"(, "colors": [)";
     for (int i = 0; i < 6; ++i) colours += std::string(i ? "," : "") + R"({"name": "c", "color": [1, 0, 0]})";
     colours += "]";
-    return R"({"vehicles": [)" + one("autorickshaw", paints) + "," + one("jeep", colours) + "," + one("bus", paints) + "]}";
+    return R"({"vehicles": [)" + one("autorickshaw", paints) + "," + one("jeep", colours) + "," + one("bus", paints) +
+           "]}";
   };
   struct Row {
     const char* offer;
@@ -705,7 +730,8 @@ TEST_F(BrokenContent, ABadOfferOnAPaintIsReported) {
   const Row rows[] = {
       {R"(, "price": -5)", "vehicles.json: vehicle 1: paint 3: price: expected a whole number from 0 to 2147483647"},
       {R"(, "price": 1.5)", "vehicles.json: vehicle 1: paint 3: price: expected a whole number from 0 to 2147483647"},
-      {R"(, "price": 3000000000)", "vehicles.json: vehicle 1: paint 3: price: expected a whole number from 0 to 2147483647"},
+      {R"(, "price": 3000000000)",
+       "vehicles.json: vehicle 1: paint 3: price: expected a whole number from 0 to 2147483647"},
       {R"(, "ratings": [1, 2, 3])", "vehicles.json: vehicle 1: paint 3: ratings: expected 4 numbers"},
       {R"(, "cost": 5)", "vehicles.json: vehicle 1: paint 3: unknown key 'cost'"},
   };
@@ -719,7 +745,8 @@ TEST_F(BrokenContent, ABadOfferOnAPaintIsReported) {
     }
   }
   // A good offer is read; a paint without one costs 0 and rates 0.
-  std::filesystem::copy(std::filesystem::path(PARKING_CONTENT_DIR) / "levels", dir / "levels",
+  std::filesystem::copy(std::filesystem::path(PARKING_CONTENT_DIR) / "levels",
+                        dir / "levels",
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   write("vehicles.json", vehicles(R"(, "price": 700, "ratings": [1, 2, 3, 4])"));
   const c::GameContent loaded = c::load_content(dir);

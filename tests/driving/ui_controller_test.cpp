@@ -115,7 +115,8 @@ TEST_F(UiTest, EscapeOpensTheExitPromptOnceAndNoResumes) {
 
 TEST_F(UiTest, EscapeDoesNothingWhilePausedInAnyWay) {
   load();
-  for (auto open : {+[](UIController& u) { u.Pause(); }, +[](UIController& u) { u.Settings(); },
+  for (auto open : {+[](UIController& u) { u.Pause(); },
+                    +[](UIController& u) { u.Settings(); },
                     +[](UIController& u) { state::flags(u.runtime()).isPause = true; }}) {
     open(*ui);
     press_escape();

@@ -142,7 +142,10 @@ TEST_F(LifecycleTest, OneFramesScaledTimeIsCapped) {
 
 TEST_F(LifecycleTest, DestroyRunsDisableAndDestroyAtEndOfFrame) {
   eng::Node* a = nullptr;
-  w.load("S", [&](eng::Scene& s) { a = &s.create("A"); a->add<Probe>("a"); });
+  w.load("S", [&](eng::Scene& s) {
+    a = &s.create("A");
+    a->add<Probe>("a");
+  });
   w.frames(1);
   w.rt->destroy(*a);
   EXPECT_FALSE(journal.contains("a:destroy"));

@@ -60,9 +60,9 @@ TEST_F(MessageTest, ArgumentsReachTheirKindAndAnIntegerReachesAFloat) {
       {"Damage", 70.0f, "Damage 70"},
       {"Count", std::int32_t{100}, "Count 100"},
       {"Route", std::string("levels"), "Route levels"},
-      {"Count", 1.5f, nullptr},                   // a float does not reach an int
-      {"Route", std::int32_t{1}, nullptr},        // nor an int a text
-      {"Hit", std::int32_t{1}, nullptr},          // an argument for a no-argument operation
+      {"Count", 1.5f, nullptr},  // a float does not reach an int
+      {"Route", std::int32_t{1}, nullptr},  // nor an int a text
+      {"Hit", std::int32_t{1}, nullptr},  // an argument for a no-argument operation
   };
   for (const Row& row : rows) {
     r_root->got.clear();

@@ -15,10 +15,8 @@ class Loader : public eng::Component {
   bool async = false;
   void on_update() override {
     if (target.empty()) return;
-    if (async)
-      runtime().load_scene_async(target);
-    else
-      runtime().load_scene(target);
+    if (async) runtime().load_scene_async(target);
+    else runtime().load_scene(target);
     target.clear();
   }
 };
@@ -27,13 +25,11 @@ struct SceneLoadTest : ::testing::Test {
   World w;
   Loader* loader = nullptr;
   void SetUp() override {
-
     w.rt->register_scene("Big", [](eng::Scene& s) {
       for (int i = 0; i < 1000; ++i) s.create("N" + std::to_string(i));
     });
     w.load("A", [&](eng::Scene& s) { loader = &s.create("Loader").add<Loader>(); });
   }
-
 };
 
 TEST_F(SceneLoadTest, DirectLoadReplacesTheSceneAtTheEndOfTheFrame) {
@@ -73,10 +69,8 @@ TEST_F(SceneLoadTest, ProcessWideStateSurvivesBothKindsOfLoad) {
     w.rt->set_time_scale(0.0f);
     w.store.write("Cash", 1234);
     const std::string target = async ? "Big" : "A";
-    if (async)
-      w.rt->load_scene_async(target);
-    else
-      w.rt->load_scene(target);
+    if (async) w.rt->load_scene_async(target);
+    else w.rt->load_scene(target);
     w.rt->apply_pending_load();  // a direct load asked for between frames
     for (int i = 0; i < 50 && w.rt->loading_scene(); ++i) w.frames(1);
     EXPECT_EQ(w.rt->scene_name(), target);

@@ -45,7 +45,7 @@ TEST_F(SequenceTest, WaitsEndOnTheFrameThatReachesThem) {
   stepper->begin();
   w.frames(59);  // 59/60 s of game time since the start
   EXPECT_EQ(out.size(), 1u);
-  w.frames(1);   // reaches 1 s
+  w.frames(1);  // reaches 1 s
   EXPECT_EQ(out, (std::vector<std::string>{"first", "second"}));
   w.frames(120);
   EXPECT_EQ(out.back(), "third");

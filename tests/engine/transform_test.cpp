@@ -11,9 +11,7 @@ using testing_fixture::World;
 
 namespace {
 
-bool same_rotation(const eng::quat& a, const eng::quat& b) {
-  return std::abs(std::abs(glm::dot(a, b)) - 1.0f) < 1e-5f;
-}
+bool same_rotation(const eng::quat& a, const eng::quat& b) { return std::abs(std::abs(glm::dot(a, b)) - 1.0f) < 1e-5f; }
 
 void expect_angles(const eng::vec3& got, const eng::vec3& want, const char* what) {
   for (int i = 0; i < 3; ++i) {

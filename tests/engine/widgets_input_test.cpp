@@ -120,9 +120,18 @@ TEST(Input, KeyNamesAndCodes) {
     const char* name;
     int code;
   };
-  const Row rows[] = {{"escape", 27}, {"27", 27}, {"a", 97}, {"A", 97}, {"97", 97}, {"e", 101},
-                      {"s", 115},     {"w", 119}, {"up", eng::key::kUp}, {"left", eng::key::kLeft},
-                      {"right", eng::key::kRight}, {"down", eng::key::kDown}};
+  const Row rows[] = {{"escape", 27},
+                      {"27", 27},
+                      {"a", 97},
+                      {"A", 97},
+                      {"97", 97},
+                      {"e", 101},
+                      {"s", 115},
+                      {"w", 119},
+                      {"up", eng::key::kUp},
+                      {"left", eng::key::kLeft},
+                      {"right", eng::key::kRight},
+                      {"down", eng::key::kDown}};
   for (const Row& r : rows) EXPECT_EQ(eng::key_from_name(r.name).value_or(-1), r.code) << r.name;
   EXPECT_FALSE(eng::key_from_name("").has_value());
   EXPECT_FALSE(eng::key_from_name("nokey").has_value());

@@ -11,10 +11,10 @@
 #include "engine/render/primitives.h"
 #include "engine/store/settings_store.h"
 #include "kit/camera/camera_manager.h"
-#include "scenes/art/textures.h"
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle_builder.h"
+#include "scenes/art/textures.h"
 #include "scenes/gameplay_content.h"
 #include "state/keys.h"
 #include "state/switches.h"
@@ -22,10 +22,8 @@
 namespace fixture_scenes {
 
 void BayStayCounter::on_trigger_stay(eng::Collider& other) {
-  if (other.node().tag() == "Player")
-    ++stays;
-  else
-    ++other_stays;
+  if (other.node().tag() == "Player") ++stays;
+  else ++other_stays;
 }
 
 void CrashReceiver::Crashed(float amount) {
@@ -41,8 +39,8 @@ std::span<const eng::Operation> CrashReceiver::operations() const {
 
 namespace {
 
-void mesh(eng::Node& n, eng::MeshRef m, const std::string& name, const eng::vec4& color,
-          eng::TextureRef tex = nullptr) {
+void mesh(
+    eng::Node& n, eng::MeshRef m, const std::string& name, const eng::vec4& color, eng::TextureRef tex = nullptr) {
   eng::add_mesh_renderer(n, std::move(m), eng::make_material(name, color, std::move(tex)));
 }
 
@@ -62,7 +60,10 @@ void build_physics_test(eng::Scene& s) {
   auto& wall = s.create("Wall");
   wall.set_local_position({0, 1.5f, 40.0f});
   eng::add_box_collider(wall, {30.0f, 3.0f, 1.0f});
-  mesh(wall, eng::prim::box({30.0f, 3.0f, 1.0f}), "brick", eng::vec4(1),
+  mesh(wall,
+       eng::prim::box({30.0f, 3.0f, 1.0f}),
+       "brick",
+       eng::vec4(1),
        art::brick_on_first_use({0.62f, 0.25f, 0.18f, 1.0f}, {0.8f, 0.8f, 0.75f, 1.0f}));
 
   auto& prop = s.create("Prop");
@@ -78,7 +79,10 @@ void build_physics_test(eng::Scene& s) {
   bay.add<BayStayCounter>();
   auto& paint = bay.add_child("Lines");
   paint.set_local_position({0, -0.99f, 0});
-  mesh(paint, eng::prim::plane({4.0f, 7.0f}), "bay", eng::vec4(1),
+  mesh(paint,
+       eng::prim::plane({4.0f, 7.0f}),
+       "bay",
+       eng::vec4(1),
        art::bay_on_first_use({0.3f, 0.3f, 0.32f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}));
 
   s.create("UIManager").add<CrashReceiver>();
@@ -98,7 +102,8 @@ void build_physics_test(eng::Scene& s) {
     look.body_color = colors[i];
     const kit::VehicleSettings tuning = scenes::content::game_content().vehicles.at(static_cast<std::size_t>(i)).tuning;
     const float ride = tuning.suspension_rest_length + tuning.wheels.front().radius;  // wheels just touching
-    auto& v = kit::build_vehicle(vehicles, names[i], tuning, {-6.0f + 6.0f * static_cast<float>(i), ride, 0}, 0.0f, look);
+    auto& v =
+        kit::build_vehicle(vehicles, names[i], tuning, {-6.0f + 6.0f * static_cast<float>(i), ride, 0}, 0.0f, look);
     v.music_on = state::music_on;
     v.node().set_active(i == active);
     list.push_back(&v.node());

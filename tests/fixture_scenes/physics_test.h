@@ -20,8 +20,8 @@ void build_physics_test(eng::Scene& s);
 // On the bay: counts trigger stays of colliders tagged "Player".
 class BayStayCounter : public eng::Component {
  public:
-  int stays = 0;         // every stay of a "Player" collider
-  int other_stays = 0;   // stays of anything else
+  int stays = 0;  // every stay of a "Player" collider
+  int other_stays = 0;  // stays of anything else
   void on_trigger_stay(eng::Collider& other) override;
 };
 

@@ -17,10 +17,7 @@
 namespace fixture_scenes {
 
 void ScenarioProbe::on_create() {
-  if (sound)
-    sound->on_change_callback = [this](bool on) {
-      runtime().store().write(state::keys::kSound, on ? 1 : 0);
-    };
+  if (sound) sound->on_change_callback = [this](bool on) { runtime().store().write(state::keys::kSound, on ? 1 : 0); };
 }
 
 void ScenarioProbe::on_start() { eng::log("probe started"); }
@@ -51,10 +48,14 @@ eng::Sequence ScenarioProbe::LaterSequence(float seconds) {
 
 std::span<const eng::Operation> ScenarioProbe::operations() const {
   static const eng::Operation ops[] = {
-      eng::op<&ScenarioProbe::Increment>("Increment"), eng::op<&ScenarioProbe::Say>("Say"),
-      eng::op<&ScenarioProbe::SetLevel>("SetLevel"),   eng::op<&ScenarioProbe::Slow>("Slow"),
-      eng::op<&ScenarioProbe::Rate>("Rate"),           eng::op<&ScenarioProbe::Quit>("Quit"),
-      eng::op<&ScenarioProbe::LoadMenu>("LoadMenu"),   eng::op<&ScenarioProbe::Later>("Later"),
+      eng::op<&ScenarioProbe::Increment>("Increment"),
+      eng::op<&ScenarioProbe::Say>("Say"),
+      eng::op<&ScenarioProbe::SetLevel>("SetLevel"),
+      eng::op<&ScenarioProbe::Slow>("Slow"),
+      eng::op<&ScenarioProbe::Rate>("Rate"),
+      eng::op<&ScenarioProbe::Quit>("Quit"),
+      eng::op<&ScenarioProbe::LoadMenu>("LoadMenu"),
+      eng::op<&ScenarioProbe::Later>("Later"),
   };
   return ops;
 }
@@ -95,7 +96,8 @@ eng::ClipRef beep_clip() {
   clip->rate = 22050;
   clip->samples.resize(static_cast<std::size_t>(clip->rate / 5));  // 0.2 s
   for (std::size_t i = 0; i < clip->samples.size(); ++i)
-    clip->samples[i] = 0.3f * static_cast<float>(std::sin(static_cast<double>(i) * 2.0 * 3.14159265358979 * 880.0 / clip->rate));
+    clip->samples[i] =
+        0.3f * static_cast<float>(std::sin(static_cast<double>(i) * 2.0 * 3.14159265358979 * 880.0 / clip->rate));
   return clip;
 }
 
@@ -186,6 +188,5 @@ void build_scenario_test(eng::Scene& s) {
   frozen.add<eng::WidgetGroup>().interactable = false;
   widget<eng::Button>(frozen, "Stuck", 250).on_click.push_back({&probe, "Increment", {}});
 }
-
 
 }  // namespace fixture_scenes

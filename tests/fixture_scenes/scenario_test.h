@@ -32,14 +32,14 @@ class ScenarioProbe : public eng::Component {
   void on_start() override;
   void on_update() override;
 
-  void Increment();                   // counts, shows the count, beeps and vibrates
+  void Increment();  // counts, shows the count, beeps and vibrates
   void Say(const std::string& text);  // writes the text to the log
   void SetLevel(std::int32_t level);  // stores "Level Number"
-  void Slow(float scale);             // sets the time scale
-  void Rate();                        // opens the store page
+  void Slow(float scale);  // sets the time scale
+  void Rate();  // opens the store page
   void Quit();
-  void LoadMenu();                    // begins an asynchronous load of the menu
-  void Later(float seconds);          // logs "later done" after that much game time
+  void LoadMenu();  // begins an asynchronous load of the menu
+  void Later(float seconds);  // logs "later done" after that much game time
 
   std::span<const eng::Operation> operations() const override;
 

@@ -2,9 +2,9 @@
 // file, as environments.json, as vehicles.json and as vehicle_tunings.json. A file the loader cannot
 // use must be refused with a ContentError naming the file; any other
 // exception, a crash or undefined behaviour is a fault.
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <array>
 #include <string>
 
 #include "scenes/gameplay_content.h"

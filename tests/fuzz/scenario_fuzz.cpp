@@ -14,10 +14,10 @@
 #include <string_view>
 
 #include "engine/core/log.h"
-#include "scenario/runner.h"
-#include "scenario/script.h"
 #include "fixture_scenes/register.h"
 #include "fixture_scenes/scenario_test.h"
+#include "scenario/runner.h"
+#include "scenario/script.h"
 
 namespace {
 
@@ -25,7 +25,8 @@ bool names_a_game_scene(const std::vector<scenario::Line>& lines) {
   for (const scenario::Line& l : lines) {
     for (const scenario::Word& w : l.words)
       if (w.text.find("LoadMenu") != std::string::npos) return true;
-    if (l.words[0].text == "load" && (l.words.size() != 2 || l.words[1].text != fixture_scenes::kTestScene)) return true;
+    if (l.words[0].text == "load" && (l.words.size() != 2 || l.words[1].text != fixture_scenes::kTestScene))
+      return true;
   }
   return false;
 }

@@ -57,10 +57,10 @@ TEST(FollowCamera, StoredVehicleChoosesTargetDistanceAndHeight) {
       {0, 3, "Rikshaw", 7.5f, 5.0f},
       {1, 3, "Jeep", 7.0f, 4.0f},
       {2, 3, "Bus", 9.0f, 3.5f},
-      {3, 3, "Scene car", 6.0f, 3.0f},   // unknown type: the scene's values
+      {3, 3, "Scene car", 6.0f, 3.0f},  // unknown type: the scene's values
       {-1, 3, "Scene car", 6.0f, 3.0f},  // negative: the same
-      {2, 2, "Scene car", 6.0f, 3.0f},   // a list without that entry keeps the scene's values
-      {1, 2, "Jeep", 7.0f, 4.0f},        // a short list still serves the types it has
+      {2, 2, "Scene car", 6.0f, 3.0f},  // a list without that entry keeps the scene's values
+      {1, 2, "Jeep", 7.0f, 4.0f},  // a short list still serves the types it has
   };
   for (const Row& r : rows) {
     CameraYard y;

@@ -51,9 +51,7 @@ struct LoadScene {
     });
     w.frames(1);
   }
-  void activate() {
-    panel->set_active(true);
-  }
+  void activate() { panel->set_active(true); }
 };
 
 struct LoadingTest : ::testing::Test, LoadScene {};

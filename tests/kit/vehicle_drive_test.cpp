@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "vehicle_fixture.h"
 #include "common/tunings.h"
+#include "vehicle_fixture.h"
 
 using vehicle_fixture::Yard;
 
@@ -23,9 +23,9 @@ TEST(VehicleDrive, EachTypeAcceleratesTurnsBrakesAndStops) {
     float speed_after_4s;  // at least
   };
   const Row rows[] = {
-      {0, 8.0f},   // auto-rickshaw: light but slow
+      {0, 8.0f},  // auto-rickshaw: light but slow
       {1, 14.0f},  // jeep
-      {2, 7.0f},   // bus: heavy
+      {2, 7.0f},  // bus: heavy
   };
   for (const Row& r : rows) {
     Yard y;
@@ -144,8 +144,13 @@ TEST(VehicleDrive, ScriptedDriveIsDeterministic) {
       int steps;
       float throttle, steer, brake;
     };
-    const Phase script[] = {{50, 0, 0, 0}, {150, 1, 0, 0}, {60, 0.6f, 0.7f, 0}, {80, 1, -0.4f, 0},
-                            {120, 0, 0, 1}, {100, 0, 0.3f, 1}, {60, 0, 0, 0}};
+    const Phase script[] = {{50, 0, 0, 0},
+                            {150, 1, 0, 0},
+                            {60, 0.6f, 0.7f, 0},
+                            {80, 1, -0.4f, 0},
+                            {120, 0, 0, 1},
+                            {100, 0, 0.3f, 1},
+                            {60, 0, 0, 0}};
     for (const Phase& p : script) {
       y.controls->drive(p.throttle, p.steer, p.brake);
       for (int i = 0; i < p.steps; ++i) {

@@ -29,9 +29,7 @@ struct CrashInbox : eng::Component {
   }
 };
 
-inline float ride_height(const kit::VehicleSettings& s) {
-  return s.suspension_rest_length + s.wheels.front().radius;
-}
+inline float ride_height(const kit::VehicleSettings& s) { return s.suspension_rest_length + s.wheels.front().radius; }
 
 struct Yard : physics_fixture::PhysicsWorld {
   kit::Vehicle* vehicle = nullptr;
@@ -39,7 +37,8 @@ struct Yard : physics_fixture::PhysicsWorld {
   CrashInbox* inbox = nullptr;
 
   // `extra` adds scene content; `setup` adjusts the vehicle before the scene goes live.
-  void build(const kit::VehicleSettings& settings, int music = 1,
+  void build(const kit::VehicleSettings& settings,
+             int music = 1,
              const std::function<void(eng::Scene&)>& extra = {},
              const std::function<void(kit::Vehicle&)>& setup = {}) {
     store.write(state::keys::kMusic, music);

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio/audio.h"
 #include "common/test_world.h"
+#include "common/tunings.h"
+#include "engine/audio/audio.h"
 #include "engine/input/input.h"
 #include "engine/physics/null_world.h"
-#include "vehicle_fixture.h"
 #include "state/switches.h"
-#include "common/tunings.h"
+#include "vehicle_fixture.h"
 
 using vehicle_fixture::Yard;
 using eng::vec3;
@@ -66,9 +66,9 @@ TEST(VehicleCrash, ReportOnlyAboveTheMinimumSpeed) {
     int reports, vibrations, sounds;
   };
   const Row rows[] = {
-      {5.0f, 0, 0, 0},   // exactly 5 does not count
+      {5.0f, 0, 0, 0},  // exactly 5 does not count
       {5.01f, 1, 1, 1},  // just above: report, one vibration, one sound
-      {3.0f, 0, 0, 0},   // slow
+      {3.0f, 0, 0, 0},  // slow
       {20.0f, 1, 1, 1},  // hard: still one report of 35
   };
   for (const Row& r : rows) {
@@ -246,11 +246,11 @@ TEST(VehicleSteering, TiltSteersOnlyWithSteerByTilt) {
     int sign;  // of the steering that results
   };
   const Row rows[] = {
-      {true, 1.0f, 0.0f, 1},    // tilt right steers right
+      {true, 1.0f, 0.0f, 1},  // tilt right steers right
       {true, -1.0f, 0.0f, -1},  // tilt left steers left
-      {true, 0.0f, 1.0f, 0},    // the on-screen left/right are not read
-      {false, 1.0f, 0.0f, 0},   // tilt is ignored
-      {false, 0.0f, -1.0f, -1}, // the on-screen left/right steer
+      {true, 0.0f, 1.0f, 0},  // the on-screen left/right are not read
+      {false, 1.0f, 0.0f, 0},  // tilt is ignored
+      {false, 0.0f, -1.0f, -1},  // the on-screen left/right steer
   };
   for (const Row& r : rows) {
     Yard y;
@@ -276,7 +276,7 @@ TEST(VehicleSteering, SwitchDuringADriveTakesEffectThroughTiltAlone) {
   y.vehicle->find_controls = false;
   y.seconds(0.5);
   EXPECT_LT(y.vehicle->steering_degrees(), -1.0f);  // tilt, from the next steps on
-  EXPECT_EQ(y.vehicle->controls(), y.controls);      // the controls found at start stay connected
+  EXPECT_EQ(y.vehicle->controls(), y.controls);  // the controls found at start stay connected
   y.controls->drive(1.0f, 0.0f);
   y.seconds(1.0);
   EXPECT_GT(y.vehicle->forward_speed(), 1.0f);  // and still accelerate
@@ -291,10 +291,8 @@ TEST(VehicleSteering, OnScreenControlsConnectOnlyIfFindControlsWasOnAtStart) {
     y.vehicle->find_controls = true;  // consulted at start only
     y.seconds(1.0);
     EXPECT_EQ(y.vehicle->controls() != nullptr, find);
-    if (find)
-      EXPECT_GT(y.vehicle->forward_speed(), 2.0f);
-    else
-      EXPECT_LT(std::fabs(y.vehicle->forward_speed()), 0.2f);
+    if (find) EXPECT_GT(y.vehicle->forward_speed(), 2.0f);
+    else EXPECT_LT(std::fabs(y.vehicle->forward_speed()), 0.2f);
     // Keys drive either way.
     y.input.key_down('w');
     y.seconds(1.0);
@@ -327,8 +325,8 @@ namespace {
 TEST(VehicleInput, KeysAndGamepadReachTheDriver) {
   struct Row {
     const char* what;
-    int key;                // 0: none
-    float trigger, stick;   // gamepad right trigger and left stick x
+    int key;  // 0: none
+    float trigger, stick;  // gamepad right trigger and left stick x
     float throttle, brake, steer;
     bool handbrake;
   };

@@ -26,8 +26,11 @@ struct BeginRecorder : eng::Component {
   };
   std::vector<Entry> hits;
   void on_collision_begin(const eng::Collision& c) override {
-    hits.push_back({c.node->name(), c.contacts.front().this_collider->node().name(),
-                    c.contacts.front().other_collider->node().name(), c.relative_velocity, c.contacts.size(),
+    hits.push_back({c.node->name(),
+                    c.contacts.front().this_collider->node().name(),
+                    c.contacts.front().other_collider->node().name(),
+                    c.relative_velocity,
+                    c.contacts.size(),
                     c.contacts.front().normal});
   }
 };
@@ -86,7 +89,7 @@ TEST(BulletWorld, KinematicBodyFollowsItsNodeAndPushesOthers) {
     w.steps(1);
   }
   EXPECT_NEAR(pusher->position().x, 2.0f, 1e-4f);  // only code moves it
-  EXPECT_GT(box->position().x, 2.4f);              // pushed ahead of it
+  EXPECT_GT(box->position().x, 2.4f);  // pushed ahead of it
 }
 
 TEST(BulletWorld, ConstraintMaskFreezesAxes) {
@@ -95,10 +98,10 @@ TEST(BulletWorld, ConstraintMaskFreezesAxes) {
     bool moves_x, falls;
   };
   const Row rows[] = {
-      {eng::Rigidbody::kNone, true, true},              // free
+      {eng::Rigidbody::kNone, true, true},  // free
       {eng::Rigidbody::kFreezePositionY, true, false},  // slides but does not fall
       {eng::Rigidbody::kFreezePositionX, false, true},  // falls but does not slide
-      {eng::Rigidbody::kFreezeAll, false, false},       // 126: held in place
+      {eng::Rigidbody::kFreezeAll, false, false},  // 126: held in place
   };
   for (const Row& r : rows) {
     PhysicsWorld w;
@@ -252,8 +255,10 @@ TEST(BulletWorld, DeterministicPile) {
     w.load("Pile", [&](eng::Scene& s) {
       physics_fixture::ground(s);
       for (int i = 0; i < 24; ++i) {
-        auto& b = physics_fixture::box_body(s, "B" + std::to_string(i),
-                                            {0.3f * static_cast<float>(i % 5), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 3)});
+        auto& b = physics_fixture::box_body(
+            s,
+            "B" + std::to_string(i),
+            {0.3f * static_cast<float>(i % 5), 1.0f + 1.1f * static_cast<float>(i), 0.2f * static_cast<float>(i % 3)});
         b.set_local_euler({7.0f * static_cast<float>(i), 13.0f * static_cast<float>(i), 0});
         boxes.push_back(&b);
       }
@@ -287,9 +292,9 @@ TEST(BulletWorld, ShapesRestOnATriangleMeshGround) {
     float rest_y;  // of the node's origin
   };
   const Row rows[] = {
-      {"box", eng::Collider::Shape::Box, 0.5f},           // size 1
-      {"sphere", eng::Collider::Shape::Sphere, 0.5f},     // radius 0.5
-      {"capsule", eng::Collider::Shape::Capsule, 1.0f},   // height 2, standing
+      {"box", eng::Collider::Shape::Box, 0.5f},  // size 1
+      {"sphere", eng::Collider::Shape::Sphere, 0.5f},  // radius 0.5
+      {"capsule", eng::Collider::Shape::Capsule, 1.0f},  // height 2, standing
       {"hull", eng::Collider::Shape::ConvexHull, 0.25f},  // a flat slab 0.5 high
   };
   for (const Row& r : rows) {
@@ -309,8 +314,14 @@ TEST(BulletWorld, ShapesRestOnATriangleMeshGround) {
       c.shape = r.shape;
       c.radius = 0.5f;
       c.height = 2.0f;
-      c.points = {{-1, -0.25f, -1}, {1, -0.25f, -1}, {1, -0.25f, 1}, {-1, -0.25f, 1},
-                  {-1, 0.25f, -1},  {1, 0.25f, -1},  {1, 0.25f, 1},  {-1, 0.25f, 1}};
+      c.points = {{-1, -0.25f, -1},
+                  {1, -0.25f, -1},
+                  {1, -0.25f, 1},
+                  {-1, -0.25f, 1},
+                  {-1, 0.25f, -1},
+                  {1, 0.25f, -1},
+                  {1, 0.25f, 1},
+                  {-1, 0.25f, 1}};
     });
     w.seconds(3.0);
     EXPECT_NEAR(body->position().y, r.rest_y, 0.06f) << r.name;
@@ -345,7 +356,7 @@ TEST(BulletWorld, StaticColliderFollowsAMovedAncestor) {
   });
   w.seconds(1.0);
   EXPECT_NEAR(box->position().y, 0.5f, 0.02f);  // resting on the platform
-  level->set_local_position({50.0f, 0, 0});      // the platform leaves with its level
+  level->set_local_position({50.0f, 0, 0});  // the platform leaves with its level
   w.seconds(1.0);
   EXPECT_LT(box->position().y, -2.0f);
   box->set_position({50.0f, 3.0f, 0});

@@ -87,8 +87,7 @@ TEST(PhysicsEvents, StaysOfObjectsGoneSinceTheStepAreSkipped) {
       {"disable the second probe",
        [](PhysicsWorld& w, eng::Node&) { w.rt->find("Bay")->components().back()->set_enabled(false); },
        {"Bay:A", "Bay:B", "Bay:C"}},
-      {"deactivate the bay", [](PhysicsWorld& w, eng::Node&) { w.rt->find("Bay")->set_active(false); },
-       {"Bay:A"}},
+      {"deactivate the bay", [](PhysicsWorld& w, eng::Node&) { w.rt->find("Bay")->set_active(false); }, {"Bay:A"}},
   };
   for (const Row& r : rows) {
     PhysicsWorld w;
@@ -105,9 +104,7 @@ TEST(PhysicsEvents, StaysOfObjectsGoneSinceTheStepAreSkipped) {
       first = &bay.add<Probe>();
       first->log = &log;
       struct Second : Probe {
-        void on_trigger_stay(eng::Collider& other) override {
-          log->push_back("Second:" + other.node().name());
-        }
+        void on_trigger_stay(eng::Collider& other) override { log->push_back("Second:" + other.node().name()); }
       };
       bay.add<Second>().log = &log;
     });

@@ -5,17 +5,17 @@
 #include <memory>
 #include <string>
 
+#include "common/test_world.h"
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/core/runtime.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
-#include "engine/audio/audio.h"
 #include "engine/physics/bullet_world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/collision.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/store/settings_store.h"
-#include "common/test_world.h"
 
 namespace physics_fixture {
 
@@ -40,7 +40,10 @@ inline eng::Node& ground(eng::Scene& s, float half = 50.0f) {
   return g;
 }
 
-inline eng::Node& box_body(eng::Scene& s, const std::string& name, const eng::vec3& pos, float mass = 1.0f,
+inline eng::Node& box_body(eng::Scene& s,
+                           const std::string& name,
+                           const eng::vec3& pos,
+                           float mass = 1.0f,
                            const eng::vec3& size = eng::vec3(1.0f)) {
   eng::Node& n = s.create(name);
   n.set_local_position(pos);

@@ -5,13 +5,13 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/rigidbody.h"
+#include "fixture_scenes/physics_test.h"
+#include "fixture_scenes/register.h"
 #include "host/host.h"
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/driving_controls.h"
 #include "kit/vehicle/vehicle.h"
-#include "fixture_scenes/physics_test.h"
 #include "state/keys.h"
-#include "fixture_scenes/register.h"
 
 namespace {
 
@@ -38,7 +38,10 @@ TEST(PhysicsTestScene, StoredTypeDrivesAndIsFollowed) {
     const char* active;
     float distance;
   };
-  const Row rows[] = {{0, "Rikshaw", 7.5f}, {1, "Jeep", 7.0f}, {2, "Bus", 9.0f}, {7, "Jeep", 6.5f}};  // unknown type: the scene's target and framing
+  const Row rows[] = {{0, "Rikshaw", 7.5f},
+                      {1, "Jeep", 7.0f},
+                      {2, "Bus", 9.0f},
+                      {7, "Jeep", 6.5f}};  // unknown type: the scene's target and framing
   for (const Row& r : rows) {
     SceneRun run(r.vehicle);
     auto traffic = run.h.runtime().find_all_with_tag("Traffic");

@@ -11,10 +11,10 @@
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
 #include "engine/render/gl_renderer.h"
+#include "fixture_scenes/register.h"
 #include "host/host.h"
 #include "picture.h"
 #include "state/keys.h"
-#include "fixture_scenes/register.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ TEST(DrivePicture, EachVehicleTypeDrivesAndShowsItsPaint) {
     }
     EXPECT_GT(glm::length(vehicle->position() - start), 2.0f) << "the vehicle did not move";
     window->render();
-    const std::string path = (fs::temp_directory_path() / ("parking-drive-" + std::to_string(getpid()) + ".png")).string();
+    const std::string path =
+        (fs::temp_directory_path() / ("parking-drive-" + std::to_string(getpid()) + ".png")).string();
     ASSERT_TRUE(window->screenshot(path, &err)) << err;
     const Image im = load(path);
     fs::remove(path);
@@ -73,9 +74,10 @@ TEST(DrivePicture, EachVehicleTypeDrivesAndShowsItsPaint) {
     const double sx = (clip.x / clip.w * 0.5 + 0.5), sy = (0.5 - clip.y / clip.w * 0.5);
     ASSERT_GT(sx, 0.05);
     ASSERT_LT(sx, 0.95);
-    EXPECT_GT(im.share(sx - 0.05, sy - 0.08, sx + 0.05, sy + 0.08,
-                       [&](auto p) { return same_hue(p, paint.r, paint.g, paint.b); }),
-              0.2)
+    EXPECT_GT(
+        im.share(
+            sx - 0.05, sy - 0.08, sx + 0.05, sy + 0.08, [&](auto p) { return same_hue(p, paint.r, paint.g, paint.b); }),
+        0.2)
         << "paint " << paint.r << "," << paint.g << "," << paint.b << " at " << sx << "," << sy;
   }
 }

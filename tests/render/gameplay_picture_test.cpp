@@ -8,6 +8,8 @@
 
 #include "common/run_command.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -18,8 +20,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "driving/game_manager.h"
@@ -176,7 +176,8 @@ TEST_F(GamePlayPictures, EachVehicleTypeDrivesInTheCityInItsPaint) {
     const std::vector<eng::vec3> paint = paint_of(rt(), *vehicle, body);
     ASSERT_FALSE(paint.empty()) << "no body renderer under " << vehicle->name();
     std::string paints;
-    for (const eng::vec3& c : paint) paints += " (" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+    for (const eng::vec3& c : paint)
+      paints += " (" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
     SCOPED_TRACE("paint" + paints + " on " + body->node().name());
     // Where the body is on screen, the paint shows (lit or shaded, the same hue).
     const eng::vec2 s = on_screen(im, body->node().position());
@@ -225,7 +226,12 @@ TEST_F(GamePlayPictures, AScenarioPictureKeepsTheScenarioExitCode) {
   const Row rows[] = {
       {"a failed expectation", "frames 2\nexpect scene Nowhere\n", "a.png", 1, true, "FAILED"},
       {"a script error", "frames 2\nclick Nothing\n", "b.png", 2, true, "error"},
-      {"an unwritable picture", "frames 2\nexpect scene Boot\n", "/nonexistent-dir/c.png", 1, false, "/nonexistent-dir/c.png"},
+      {"an unwritable picture",
+       "frames 2\nexpect scene Boot\n",
+       "/nonexistent-dir/c.png",
+       1,
+       false,
+       "/nonexistent-dir/c.png"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -8,10 +8,10 @@
 
 #include "engine/audio/mixer.h"
 #include "engine/audio/music.h"
-#include "scenes/art/music.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/store/settings_store.h"
+#include "scenes/art/music.h"
 
 namespace {
 
@@ -62,11 +62,11 @@ TEST(MixerGains, DistancePanAndVolume) {
     float left, right;
   };
   const Row rows[] = {
-      {{0, 0, 3}, 0.8f, 0.8f},     // inside the minimum distance: full volume, centred ahead
-      {{0, 0, 10}, 0.4f, 0.4f},    // twice the minimum distance: half
-      {{0, 0, 80}, 0.1f, 0.1f},    // beyond the maximum: held at its level
-      {{10, 0, 0}, 0.0f, 0.4f},    // hard right
-      {{-10, 0, 0}, 0.4f, 0.0f},   // hard left
+      {{0, 0, 3}, 0.8f, 0.8f},  // inside the minimum distance: full volume, centred ahead
+      {{0, 0, 10}, 0.4f, 0.4f},  // twice the minimum distance: half
+      {{0, 0, 80}, 0.1f, 0.1f},  // beyond the maximum: held at its level
+      {{10, 0, 0}, 0.0f, 0.4f},  // hard right
+      {{-10, 0, 0}, 0.4f, 0.0f},  // hard left
   };
   for (const Row& r : rows) {
     const VoiceGains g = source_gains(*src, r.pos, vec3(0), facing);
@@ -164,8 +164,10 @@ TEST(Music, ClipsAreAudibleBoundedAndLoopSeamlessly) {
     ClipRef clip;
     bool loops;
   };
-  const Row rows[] = {{"menu", art::menu_loop(), true},   {"drive", art::drive_loop(), true},
-                      {"loading", music::loading_loop(), true}, {"finish", music::finish_chime(), false},
+  const Row rows[] = {{"menu", art::menu_loop(), true},
+                      {"drive", art::drive_loop(), true},
+                      {"loading", music::loading_loop(), true},
+                      {"finish", music::finish_chime(), false},
                       {"click", music::click(), false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);

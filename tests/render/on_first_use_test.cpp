@@ -95,7 +95,7 @@ TEST(Frustum, BoxesInsideTouchingAndOutsideTheView) {
   const eng::Frustum f(proj);  // looking down -Z from the origin
   EXPECT_TRUE(f.intersects({{-1, -1, -11}, {1, 1, -9}}));
   EXPECT_TRUE(f.intersects({{-1, -1, -200}, {1, 1, -99}}));  // reaches in past the far plane
-  EXPECT_FALSE(f.intersects({{-1, -1, 5}, {1, 1, 8}}));      // behind
+  EXPECT_FALSE(f.intersects({{-1, -1, 5}, {1, 1, 8}}));  // behind
   EXPECT_FALSE(f.intersects({{50, -1, -11}, {52, 1, -9}}));  // far to the side
   EXPECT_FALSE(f.intersects({{-1, -1, -300}, {1, 1, -150}}));
   // A box turned and moved by its node: the world box holds every corner.

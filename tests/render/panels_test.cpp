@@ -50,7 +50,8 @@ class DrivePanels : public ::testing::Test {
   }
   Image picture() {
     window_->render();
-    const std::string path = (fs::temp_directory_path() / ("parking-panel-" + std::to_string(getpid()) + ".png")).string();
+    const std::string path =
+        (fs::temp_directory_path() / ("parking-panel-" + std::to_string(getpid()) + ".png")).string();
     std::string err;
     EXPECT_TRUE(window_->screenshot(path, &err)) << err;
     Image im = load(path);
@@ -72,8 +73,11 @@ class DrivePanels : public ::testing::Test {
     const auto want = [&](const std::array<int, 3>& px) {
       return near(px, static_cast<int>(c.r * 255), static_cast<int>(c.g * 255), static_cast<int>(c.b * 255), tol);
     };
-    EXPECT_GT(im.share(r.x / static_cast<float>(im.w), r.y / static_cast<float>(im.h), r.z / static_cast<float>(im.w),
-                       r.w / static_cast<float>(im.h), want),
+    EXPECT_GT(im.share(r.x / static_cast<float>(im.w),
+                       r.y / static_cast<float>(im.h),
+                       r.z / static_cast<float>(im.w),
+                       r.w / static_cast<float>(im.h),
+                       want),
               0.4)
         << panel;
   }

@@ -3,6 +3,9 @@
 // binary, PNG loading, and pixel checks by region.
 #include <stb_image.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -11,10 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace picture {
@@ -51,7 +51,15 @@ class VirtualDisplay {
       std::freopen("/dev/null", "w", stderr);
       std::freopen("/dev/null", "w", stdout);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+      execlp("Xvfb",
+             "Xvfb",
+             "-displayfd",
+             fd.c_str(),
+             "-screen",
+             "0",
+             "1280x720x24",
+             "-nolisten",
+             "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -121,7 +129,8 @@ inline bool same_hue(const std::array<int, 3>& p, float r, float g, float b) {
   const float len_p = std::sqrt(static_cast<float>(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
   const float len_c = std::sqrt(r * r + g * g + b * b);
   if (len_p < 20) return false;
-  const float cosv = (static_cast<float>(p[0]) * r + static_cast<float>(p[1]) * g + static_cast<float>(p[2]) * b) / (len_p * len_c);
+  const float cosv =
+      (static_cast<float>(p[0]) * r + static_cast<float>(p[1]) * g + static_cast<float>(p[2]) * b) / (len_p * len_c);
   return cosv > 0.995f;
 }
 

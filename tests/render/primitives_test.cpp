@@ -20,14 +20,26 @@ struct MeshCase {
 };
 
 const MeshCase kMeshes[] = {
-    {"box", [] { return prim::box({2, 1, 4}); }, true},
-    {"box per face", [] { return prim::box({1, 1, 1}, true); }, true},
+    {"box",
+     [] {
+       return prim::box({2, 1, 4});
+     },
+     true},
+    {"box per face",
+     [] {
+       return prim::box({1, 1, 1}, true);
+     },
+     true},
     {"cylinder", [] { return prim::cylinder(0.5f, 2.0f, 16); }, true},
     {"wheel", [] { return prim::wheel(0.4f, 0.3f, 20, 6); }, true},
     {"sphere", [] { return prim::sphere(1.5f, 8, 12); }, true},
     {"ramp", [] { return prim::ramp(3, 6, 1); }, true},
     {"kerb", [] { return prim::kerb(0.3f, 0.2f, 5); }, true},
-    {"plane", [] { return prim::plane({10, 10}, 4, 2); }, false},
+    {"plane",
+     [] {
+       return prim::plane({10, 10}, 4, 2);
+     },
+     false},
     {"road", [] { return prim::road(8, 40); }, false},
 };
 
@@ -50,7 +62,8 @@ TEST(Primitives, MeshesAreWellFormedAndFaceOutward) {
     EXPECT_EQ(next, m->indices.size());
     const vec3 centre = (m->bounds_min + m->bounds_max) * 0.5f;
     for (std::size_t t = 0; t < m->indices.size(); t += 3) {
-      const vec3 a = m->positions[m->indices[t]], b = m->positions[m->indices[t + 1]], p = m->positions[m->indices[t + 2]];
+      const vec3 a = m->positions[m->indices[t]], b = m->positions[m->indices[t + 1]],
+                 p = m->positions[m->indices[t + 2]];
       const vec3 face = glm::cross(b - a, p - a);
       if (glm::length(face) < 1e-8f) continue;  // degenerate slivers at poles
       // The winding agrees with the stored normals (front faces are counter-clockwise).
@@ -104,8 +117,12 @@ TEST(Primitives, TexturesShowTheirColours) {
   const vec4 ch = prim::checker(red, white, 64, 8)->average_color();
   EXPECT_NEAR(ch.g, 0.5f, 0.01f);  // half the cells white
   // Every paint pattern uses both colours, and plain only the base.
-  for (auto p : {art::Pattern::Flames, art::Pattern::Stripes, art::Pattern::Camouflage, art::Pattern::Dots,
-                 art::Pattern::Checker, art::Pattern::Zigzag}) {
+  for (auto p : {art::Pattern::Flames,
+                 art::Pattern::Stripes,
+                 art::Pattern::Camouflage,
+                 art::Pattern::Dots,
+                 art::Pattern::Checker,
+                 art::Pattern::Zigzag}) {
     const vec4 avg = art::paint(p, red, {0, 0, 1, 1}, 64)->average_color();
     EXPECT_GT(avg.r, 0.1f) << static_cast<int>(p);
     EXPECT_GT(avg.b, 0.05f) << static_cast<int>(p);
@@ -113,7 +130,9 @@ TEST(Primitives, TexturesShowTheirColours) {
   EXPECT_EQ(art::paint(art::Pattern::Plain, red, {0, 0, 1, 1}, 16)->average_color(), red);
   // The bay is painted on three sides and open at its entry (the last rows).
   const TextureRef bay = art::bay({0.3f, 0.3f, 0.3f, 1}, white, 64);
-  auto px = [&](int x, int y) { return bay->rgba[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4]; };
+  auto px = [&](int x, int y) {
+    return bay->rgba[(static_cast<std::size_t>(y) * 64 + static_cast<std::size_t>(x)) * 4];
+  };
   EXPECT_EQ(px(32, 0), 255);  // far line
   EXPECT_EQ(px(0, 40), 255);  // left line
   EXPECT_EQ(px(63, 40), 255);  // right line

@@ -4,6 +4,8 @@
 
 #include "picture.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -12,9 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "common/run_command.h"
@@ -55,8 +55,9 @@ class Screenshots : public ::testing::Test {
       s->checkpoint();
     }
     const std::string png = (dir_ / "shot.png").string();
-    const RunResult r = run(VirtualDisplay::get().name(), "--scene " + scene + " --frames " + std::to_string(frames) +
-                                                        " --settings " + store + " --screenshot " + png);
+    const RunResult r = run(
+        VirtualDisplay::get().name(),
+        "--scene " + scene + " --frames " + std::to_string(frames) + " --settings " + store + " --screenshot " + png);
     EXPECT_EQ(r.exit_code, 0) << r.output;
     if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
       std::error_code ec;
@@ -92,7 +93,8 @@ TEST_F(Screenshots, EachVehicleTypeIsDrawnInItsPaint) {
     const char* name;
     float r, g, b;
   };
-  const Row rows[] = {{0, "rickshaw", 0.1f, 0.6f, 0.2f}, {1, "jeep", 0.2f, 0.35f, 0.15f}, {2, "bus", 0.85f, 0.2f, 0.1f}};
+  const Row rows[] = {
+      {0, "rickshaw", 0.1f, 0.6f, 0.2f}, {1, "jeep", 0.2f, 0.35f, 0.15f}, {2, "bus", 0.85f, 0.2f, 0.1f}};
   for (const Row& row : rows) {
     SCOPED_TRACE("vehicle type " + std::to_string(row.type));
     const Image im = shoot("PhysicsTest", 40, std::string("yard-") + row.name + ".png", row.type);
@@ -104,23 +106,28 @@ TEST_F(Screenshots, EachVehicleTypeIsDrawnInItsPaint) {
     EXPECT_GT(im.share(0, 0.9, 0.3, 1, [](auto p) { return std::abs(p[0] - p[2]) < 25 && p[0] > 20; }), 0.9);
     if (::testing::Test::HasFailure()) {
       std::error_code ec;
-      fs::copy_file(dir_ / "shot.png", fs::temp_directory_path() / ("parking-failed-vehicle-" + std::to_string(row.type) + ".png"),
-                    fs::copy_options::overwrite_existing, ec);
+      fs::copy_file(dir_ / "shot.png",
+                    fs::temp_directory_path() / ("parking-failed-vehicle-" + std::to_string(row.type) + ".png"),
+                    fs::copy_options::overwrite_existing,
+                    ec);
     }
   }
 }
 
 TEST_F(Screenshots, BadScreenshotRequestsAreNamed) {
-  const RunResult unwritable = run(VirtualDisplay::get().name(), "--frames 2 --settings " + (dir_ / "s.db").string() +
-                                                               " --screenshot /nonexistent-dir/shot.png");
+  const RunResult unwritable =
+      run(VirtualDisplay::get().name(),
+          "--frames 2 --settings " + (dir_ / "s.db").string() + " --screenshot /nonexistent-dir/shot.png");
   EXPECT_NE(unwritable.exit_code, 0);
   EXPECT_NE(unwritable.output.find("/nonexistent-dir/shot.png"), std::string::npos) << unwritable.output;
-  const RunResult headless = run(VirtualDisplay::get().name(), "--headless --frames 2 --screenshot " + (dir_ / "x.png").string());
+  const RunResult headless =
+      run(VirtualDisplay::get().name(), "--headless --frames 2 --screenshot " + (dir_ / "x.png").string());
   EXPECT_NE(headless.exit_code, 0);
   EXPECT_NE(headless.output.find("--screenshot"), std::string::npos) << headless.output;
   // Without a display the game says so and runs headless; the picture cannot be taken.
-  const RunResult nodisplay = run(":9999 SDL_VIDEODRIVER=", "--frames 2 --settings " + (dir_ / "s.db").string() + " --screenshot " +
-                                         (dir_ / "y.png").string());
+  const RunResult nodisplay =
+      run(":9999 SDL_VIDEODRIVER=",
+          "--frames 2 --settings " + (dir_ / "s.db").string() + " --screenshot " + (dir_ / "y.png").string());
   EXPECT_NE(nodisplay.output.find("running headless"), std::string::npos) << nodisplay.output;
   EXPECT_NE(nodisplay.exit_code, 0);
   EXPECT_FALSE(fs::exists(dir_ / "y.png"));

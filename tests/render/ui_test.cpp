@@ -92,8 +92,8 @@ TEST_F(UiFixture, LayoutScalesWithTheCanvas) {
   const Row rows[] = {
       {{1280, 720}, {100, 100, 300, 180}},
       {{2560, 1440}, {200, 200, 600, 360}},  // high-DPI drawable: everything doubles
-      {{1920, 720}, {100, 100, 300, 180}},   // wider only: scale by the smaller ratio
-      {{640, 720}, {50, 50, 150, 90}},       // narrow: halves
+      {{1920, 720}, {100, 100, 300, 180}},  // wider only: scale by the smaller ratio
+      {{640, 720}, {50, 50, 150, 90}},  // narrow: halves
   };
   for (const Row& r : rows) EXPECT_EQ(button->screen_rect(r.canvas), r.expect) << r.canvas.x << "x" << r.canvas.y;
   // Anchors stretch with the parent: the label fills its button.
@@ -104,8 +104,8 @@ TEST_F(UiFixture, LayoutScalesWithTheCanvas) {
 TEST_F(UiFixture, HitTestFindsTheTopmostWidget) {
   EXPECT_EQ(hit_test(scene(), canvas, {150, 140}), button);  // the text over it does not block
   EXPECT_EQ(hit_test(scene(), canvas, {150, 330}), toggle);
-  EXPECT_EQ(hit_test(scene(), canvas, {700, 600}), page);    // panels block what is behind them
-  EXPECT_EQ(hit_test(scene(), canvas, {300, 140}), page);    // right edge is outside the button
+  EXPECT_EQ(hit_test(scene(), canvas, {700, 600}), page);  // panels block what is behind them
+  EXPECT_EQ(hit_test(scene(), canvas, {300, 140}), page);  // right edge is outside the button
   EXPECT_EQ(hit_test(scene(), {2560, 1440}, {300, 280}), button);
   popup->set_active(true);
   EXPECT_EQ(hit_test(scene(), canvas, {150, 140}), popup->get<Panel>());
@@ -248,7 +248,7 @@ TEST(Font, DecodesUtf8) {
       {"\xC2\xB7", {0xB7}},
       {"\xE2\x82\xAC", {0x20AC}},
       {"\xF0\x9F\x9A\x97", {0x1F697}},
-      {"\xC2", {0xFFFD}},           // cut short
+      {"\xC2", {0xFFFD}},  // cut short
       {"\xE2\x28\xA1", {0xFFFD, '(', 0xFFFD}},  // a bad continuation byte
   };
   for (const Row& r : rows) EXPECT_EQ(decode_utf8(r.in), r.out) << r.in;

@@ -5,12 +5,12 @@
 
 #include <SDL.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 #include "engine/device/device.h"
 
@@ -33,11 +33,21 @@ TEST(KeyCodes, SdlKeysMapToTheEngineCodes) {
     int sdl, engine;
   };
   const Row rows[] = {
-      {SDLK_a, 'a'},          {SDLK_w, 'w'},           {'A', 'a'},
-      {SDLK_ESCAPE, 27},      {SDLK_RETURN, 13},       {SDLK_KP_ENTER, 13},
-      {SDLK_SPACE, 32},       {SDLK_UP, key::kUp},     {SDLK_DOWN, key::kDown},
-      {SDLK_LEFT, key::kLeft}, {SDLK_RIGHT, key::kRight}, {SDLK_1, '1'},
-      {SDLK_F11, key::kF11},  {SDLK_LSHIFT, key::kLeftShift}, {SDLK_F5, 0},
+      {SDLK_a, 'a'},
+      {SDLK_w, 'w'},
+      {'A', 'a'},
+      {SDLK_ESCAPE, 27},
+      {SDLK_RETURN, 13},
+      {SDLK_KP_ENTER, 13},
+      {SDLK_SPACE, 32},
+      {SDLK_UP, key::kUp},
+      {SDLK_DOWN, key::kDown},
+      {SDLK_LEFT, key::kLeft},
+      {SDLK_RIGHT, key::kRight},
+      {SDLK_1, '1'},
+      {SDLK_F11, key::kF11},
+      {SDLK_LSHIFT, key::kLeftShift},
+      {SDLK_F5, 0},
   };
   for (const Row& r : rows) EXPECT_EQ(engine_key_code(r.sdl), r.engine) << r.sdl;
 }

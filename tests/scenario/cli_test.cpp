@@ -4,13 +4,13 @@
 
 #include "common/run_command.h"
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -74,8 +74,7 @@ TEST(ScenarioCli, ARecordingReplaysInAFreshProcessToTheSameState) {
   const std::string script = d.write("play.scn",
                                      "hold right\nhold l\nwait 0.75\nrelease right\nclick Go\n"
                                      "tilt 0 0 -1\nwait 0.5\nrelease l\nframes 5\n");
-  ASSERT_EQ(run("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path + "/rec.scn")
-                .exit_code,
+  ASSERT_EQ(run("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path + "/rec.scn").exit_code,
             0);
   std::string recording = d.read("rec.scn");
   ASSERT_NE(recording.find("hold right"), std::string::npos) << recording;
@@ -121,20 +120,34 @@ TEST(ScenarioCli, RecordingsAreWrittenWholeAndNeverOverAnInput) {
     std::string says;
   };
   const Row rows[] = {
-      {"a full device", "--scenario " + script + " --record /dev/full", 1,
+      {"a full device",
+       "--scenario " + script + " --record /dev/full",
+       1,
        "--record: /dev/full: cannot be written (No space left on device)"},
       {"the frame loop to a full device", "--frames 2 --record /dev/full", 1, "/dev/full: cannot be written"},
-      {"over its own script", "--scenario " + script + " --record " + script, 2,
+      {"over its own script",
+       "--scenario " + script + " --record " + script,
+       2,
        "--record " + script + ": that is a file the game reads"},
-      {"over its own script by another name", "--scenario " + script + " --record " + d.path + "/./s.scn", 2,
+      {"over its own script by another name",
+       "--scenario " + script + " --record " + d.path + "/./s.scn",
+       2,
        "that is a file the game reads"},
-      {"over the settings", "--settings " + settings + " --frames 2 --record " + settings, 2,
+      {"over the settings",
+       "--settings " + settings + " --frames 2 --record " + settings,
+       2,
        "that is a file the game reads"},
-      {"over a scenario's settings", "--scenario " + script + " --settings " + settings + " --record " + settings, 2,
+      {"over a scenario's settings",
+       "--scenario " + script + " --settings " + settings + " --record " + settings,
+       2,
        "that is a file the game reads"},
-      {"over the settings' journal", "--settings " + settings + " --frames 2 --record " + settings + "-journal", 2,
+      {"over the settings' journal",
+       "--settings " + settings + " --frames 2 --record " + settings + "-journal",
+       2,
        "that is a file the game reads"},
-      {"over a content file", "--frames 2 --record " PARKING_CONTENT_DIR "/vehicles.json", 2,
+      {"over a content file",
+       "--frames 2 --record " PARKING_CONTENT_DIR "/vehicles.json",
+       2,
        "that is a file the game reads"},
   };
   for (const Row& r : rows) {
@@ -148,10 +161,11 @@ TEST(ScenarioCli, RecordingsAreWrittenWholeAndNeverOverAnInput) {
   }
 
   // A recording that is written leaves only itself behind, no temporary file.
-  ASSERT_EQ(run("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path + "/rec.scn").exit_code, 0);
+  ASSERT_EQ(run("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path + "/rec.scn").exit_code,
+            0);
   EXPECT_NE(d.read("rec.scn").find("frames 3\n"), std::string::npos);
-  const Result listing = run_with_err("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path +
-                                      "/rec.scn");
+  const Result listing =
+      run_with_err("--headless --scene ScenarioTest --scenario " + script + " --record " + d.path + "/rec.scn");
   EXPECT_EQ(listing.exit_code, 0) << listing.out;
   int files = 0;
   for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path)) ++files;

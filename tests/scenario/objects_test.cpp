@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "fixture_scenes/register.h"
+#include "fixture_scenes/scenario_test.h"
 #include "host/host.h"
 #include "scenario/objects.h"
-#include "fixture_scenes/scenario_test.h"
-#include "fixture_scenes/register.h"
 
 namespace {
 
@@ -16,24 +16,24 @@ TEST(ObjectNames, ResolveByNamePathAndTag) {
   ASSERT_TRUE(h.start(fixture_scenes::kTestScene));
   struct Row {
     const char* ref;
-    const char* path;   // the object meant; null when it must fail
-    bool unknown;       // the failure is "nothing matched" (else ambiguous)
+    const char* path;  // the object meant; null when it must fail
+    bool unknown;  // the failure is "nothing matched" (else ambiguous)
   };
   const Row rows[] = {
-      {"Beeper", "Probe/Beeper", false},                 // unique name
-      {"Shut", "Canvas/Hidden/Shut", false},             // unique among all objects, though inactive
-      {"Go", "Canvas/Panel/Go", false},                  // two of the name, one active
-      {"Canvas/Hidden/Go", "Canvas/Hidden/Go", false},   // a path reaches the inactive one
+      {"Beeper", "Probe/Beeper", false},  // unique name
+      {"Shut", "Canvas/Hidden/Shut", false},  // unique among all objects, though inactive
+      {"Go", "Canvas/Panel/Go", false},  // two of the name, one active
+      {"Canvas/Hidden/Go", "Canvas/Hidden/Go", false},  // a path reaches the inactive one
       {"Canvas/Panel/Go", "Canvas/Panel/Go", false},
-      {"tag:Traffic", "Cart", false},                    // the one active object of the tag
-      {"Twin", nullptr, false},                          // two active of one name
-      {"tag:Cone", nullptr, false},                      // two active of one tag
-      {"tag:Hidden", nullptr, true},                     // only an inactive object has it
+      {"tag:Traffic", "Cart", false},  // the one active object of the tag
+      {"Twin", nullptr, false},  // two active of one name
+      {"tag:Cone", nullptr, false},  // two active of one tag
+      {"tag:Hidden", nullptr, true},  // only an inactive object has it
       {"tag:Nothing", nullptr, true},
       {"Nowhere", nullptr, true},
       {"Canvas/Panel/Nope", nullptr, true},
-      {"Panel/Go", nullptr, true},                       // a path starts at a root
-      {"go", nullptr, true},                             // names are case-sensitive
+      {"Panel/Go", nullptr, true},  // a path starts at a root
+      {"go", nullptr, true},  // names are case-sensitive
   };
   for (const Row& r : rows) {
     const scenario::Resolution res = scenario::resolve(h.runtime(), r.ref);

@@ -66,11 +66,22 @@ TEST_F(RunnerTest, ARecordedPlaythroughReplaysToTheSameStateEveryTime) {
   }
   const std::string script = recording.str();
   // Input went through the recorder as input, actions as written.
-  for (const char* line : {"load ScenarioTest\n", "setting Cash 250\n", "flag route levels\n", "hold w\n",
-                           "release w\n", "tilt 0.25 0 0\n", "pointer 100 200 down\n", "touches 1 50 60 began\n",
-                           "gamepad leftx -0.5\n", "gamepad button 3 down\n", "frame-dt 0.02\n", "click Go\n",
-                           "place Crate 0 3 0\n", "hold a\nrelease a\n",
-                           "canvas 1920 1080\n", "focus-lost\n"})
+  for (const char* line : {"load ScenarioTest\n",
+                           "setting Cash 250\n",
+                           "flag route levels\n",
+                           "hold w\n",
+                           "release w\n",
+                           "tilt 0.25 0 0\n",
+                           "pointer 100 200 down\n",
+                           "touches 1 50 60 began\n",
+                           "gamepad leftx -0.5\n",
+                           "gamepad button 3 down\n",
+                           "frame-dt 0.02\n",
+                           "click Go\n",
+                           "place Crate 0 3 0\n",
+                           "hold a\nrelease a\n",
+                           "canvas 1920 1080\n",
+                           "focus-lost\n"})
     EXPECT_NE(script.find(line), std::string::npos) << line << "\n" << script;
 
   // The playthrough did something worth replaying.

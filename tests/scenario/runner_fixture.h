@@ -7,10 +7,10 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "fixture_scenes/register.h"
+#include "fixture_scenes/scenario_test.h"
 #include "scenario/runner.h"
 #include "scenario/scene_dump.h"
-#include "fixture_scenes/scenario_test.h"
-#include "fixture_scenes/register.h"
 
 namespace scenario_test {
 
@@ -21,8 +21,10 @@ struct Played {
 };
 
 // `state` receives the game's state after the script (scenario::describe_state).
-inline Played run_script(const std::string& text, const std::string& scene = fixture_scenes::kTestScene,
-                         scenario::Recorder* recorder = nullptr, std::string* state = nullptr) {
+inline Played run_script(const std::string& text,
+                         const std::string& scene = fixture_scenes::kTestScene,
+                         scenario::Recorder* recorder = nullptr,
+                         std::string* state = nullptr) {
   std::ostringstream out, err;
   scenario::Options o;
   o.extra_scenes = fixture_scenes::register_fixture_scenes;

@@ -2,9 +2,9 @@
 // with the actual value, tolerance and time-outs.
 #include <gtest/gtest.h>
 
+#include "fixture_scenes/register.h"
 #include "kit/vehicle/driving_controls.h"
 #include "runner_fixture.h"
-#include "fixture_scenes/register.h"
 
 namespace scenario_test {
 namespace {
@@ -138,10 +138,10 @@ TEST_F(RunnerTest, NumbersCompareWithinTheToleranceAndAnglesAroundTheCircle) {
       "expect euler Walker 0 -10 0\n"
       "expect euler Walker 0 -9.9995 360\n"
       "tolerance 0.0001\n"
-      "expect position Walker 1.0009 2 3\n"       // now outside it
+      "expect position Walker 1.0009 2 3\n"  // now outside it
       "tolerance 0.01\n"
       "expect position Walker 1.009 2 3\n"
-      "expect localpos Walker 1 2 3.02\n");      // outside even this one
+      "expect localpos Walker 1 2 3.02\n");  // outside even this one
   EXPECT_EQ(run.result.passed, 5) << run.all();
   EXPECT_EQ(run.result.failed, 2) << run.all();
   EXPECT_NE(run.out.find("test.scn:7: FAILED"), std::string::npos) << run.out;
@@ -157,9 +157,9 @@ TEST_F(RunnerTest, UntilRunsFramesUntilItHoldsOrFailsAtTheTimeOut) {
   const auto result = runner.run(
       "frame-dt 0.1\n"
       "frames 1\n"
-      "until text Score \"0\"\n"                     // holds already: no frame runs
+      "until text Score \"0\"\n"  // holds already: no frame runs
       "send Probe Later 2\n"
-      "until log \"later done\" timeout 1\n"          // 1 s is too short
+      "until log \"later done\" timeout 1\n"  // 1 s is too short
       "until expect log \"later done\" 1 timeout 5\n"  // the `expect` word may be written
       "expect log \"later done\" 1\n",
       "u.scn");

@@ -9,9 +9,7 @@
 namespace {
 
 struct BootTest : ::testing::Test {
-  void SetUp() override {
-    eng::Log::instance().set_echo(false);
-  }
+  void SetUp() override { eng::Log::instance().set_echo(false); }
 };
 
 TEST_F(BootTest, MenuLoadBeginsAfterSixAndAHalfSecondsOfGameTime) {

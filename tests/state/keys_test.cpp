@@ -27,8 +27,8 @@ TEST(Keys, FixedKeysAreSpelledExactly) {
 TEST(Keys, VehicleRowsAndNumberedKeys) {
   struct Row {
     std::int32_t vehicle, number;
-    const char* level;     // level_key(vehicle, number)
-    const char* bought;    // bought_key(vehicle, number)
+    const char* level;  // level_key(vehicle, number)
+    const char* bought;  // bought_key(vehicle, number)
     const char* equipped;  // equipped_key(vehicle)
   };
   const Row rows[] = {
