@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
-jobs=$(nproc); [ "$jobs" -gt 8 ] && jobs=8  # a shared machine keeps room for others
+jobs=$(nproc)
 run_suite() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPARKING_WERROR=ON "$@" > "$dir.configure.log" 2>&1 ||
@@ -15,6 +15,9 @@ run_suite() {
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
+
+echo "== the sources are formatted (.clang-format)"
+clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
 
 mkdir -p build build-sanitize build-release
 echo "== a plain Release build, as users and packagers build (warnings are errors here too)"
