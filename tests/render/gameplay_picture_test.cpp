@@ -32,61 +32,15 @@
 #include "host/host.h"
 #include "picture.h"
 #include "scenario/runner.h"
+#include "scenario_pictures.h"
 
 namespace {
 
 using namespace picture;
 
-class GamePlayPictures : public ::testing::Test {
+class GamePlayPictures : public ScenarioPictures {
  protected:
-  void SetUp() override {
-    if (!VirtualDisplay::get().ok()) GTEST_SKIP() << "Xvfb could not be started";
-    dir_ = fs::temp_directory_path() / ("parking-gameplay-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    eng::Log::instance().set_echo(false);
-  }
-  void TearDown() override {
-    runner_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
-  // Plays tests/render/scenes/NAME.scn in the executable with a picture
-  // (kept as NAME.png in PARKING_SHOTS_DIR when set, which is how
-  // docs/images is refreshed), then in this process for the end state.
-  Image shoot(const std::string& name) {
-    const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
-    const std::string png = (dir_ / (name + ".png")).string();
-    const auto [code, output] = parking("--scenario " + script + " --screenshot " + png + " --no-adverts");
-    EXPECT_EQ(code, 0) << output;
-    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
-      std::error_code ec;
-      fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
-      EXPECT_FALSE(ec) << "keeping " << name << ".png in " << keep << ": " << ec.message();
-    }
-    Image im = load(png);
-    EXPECT_EQ(im.w, 1280) << output;
-    EXPECT_EQ(im.h, 720);
-
-    std::ifstream in(script);
-    std::stringstream text;
-    text << in.rdbuf();
-    scenario::Options so;
-    so.adverts = false;
-    runner_ = std::make_unique<scenario::Runner>(std::move(so), log_, log_);
-    EXPECT_EQ(runner_->run(text.str(), script).exit_code, 0) << log_.str();
-    return im;
-  }
-
-  // Runs the executable on the virtual display: its exit code and output.
-  static std::pair<int, std::string> parking(const std::string& args) {
-    const test_world::CommandResult r =
-        test_world::run_parking(args, true, "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy ");
-    return {r.exit_code, r.output};
-  }
-
-  eng::Runtime& rt() { return runner_->host().runtime(); }
+  GamePlayPictures() : ScenarioPictures("gameplay") {}
 
   // Where a world point lands in the picture, as fractions of its size.
   eng::vec2 on_screen(const Image& im, const eng::vec3& at) {
@@ -117,10 +71,6 @@ class GamePlayPictures : public ::testing::Test {
     // Beside the box the dimmed drive shows, far less of it in the box's colour.
     EXPECT_GT(inside, im.share(0, 0, r.x / w * 0.9, 1, want) + 0.3) << panel;
   }
-
-  std::unique_ptr<scenario::Runner> runner_;
-  std::ostringstream log_;
-  fs::path dir_;
 };
 
 // The colours of the vehicle's paint, as the game manager applied it: the

@@ -29,56 +29,15 @@
 #include "host/host.h"
 #include "picture.h"
 #include "scenario/runner.h"
+#include "scenario_pictures.h"
 
 namespace {
 
 using namespace picture;
 
-class MenuPictures : public ::testing::Test {
+class MenuPictures : public ScenarioPictures {
  protected:
-  void SetUp() override {
-    if (!VirtualDisplay::get().ok()) GTEST_SKIP() << "Xvfb could not be started";
-    dir_ = fs::temp_directory_path() / ("parking-menu-" + std::to_string(getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    eng::Log::instance().set_echo(false);
-  }
-  void TearDown() override {
-    runner_.reset();
-    std::error_code ec;
-    if (!dir_.empty()) fs::remove_all(dir_, ec);
-  }
-
-  // Plays tests/render/scenes/NAME.scn in the executable with a picture
-  // (kept as NAME.png in PARKING_SHOTS_DIR when set, which is how
-  // docs/images is refreshed), then in this process for the end state.
-  Image shoot(const std::string& name) {
-    const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
-    const std::string png = (dir_ / (name + ".png")).string();
-    const test_world::CommandResult r =
-        test_world::run_parking("--scenario " + script + " --screenshot " + png + " --no-adverts",
-                                true,
-                                "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy ");
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
-      std::error_code ec;
-      fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
-      EXPECT_FALSE(ec) << "keeping " << name << ".png in " << keep << ": " << ec.message();
-    }
-    Image im = load(png);
-    EXPECT_EQ(im.w, 1280) << r.output;
-    EXPECT_EQ(im.h, 720);
-    std::ifstream in(script);
-    std::stringstream text;
-    text << in.rdbuf();
-    scenario::Options so;
-    so.adverts = false;
-    runner_ = std::make_unique<scenario::Runner>(std::move(so), log_, log_);
-    EXPECT_EQ(runner_->run(text.str(), script).exit_code, 0) << log_.str();
-    return im;
-  }
-
-  eng::Runtime& rt() { return runner_->host().runtime(); }
+  MenuPictures() : ScenarioPictures("menu") {}
 
   eng::Node& at(const std::string& path) {
     const auto slash = path.find('/');
@@ -106,10 +65,6 @@ class MenuPictures : public ::testing::Test {
     EXPECT_GT(clip.w, 0.0f) << "behind the camera";
     return {clip.x / clip.w * 0.5f + 0.5f, 0.5f - clip.y / clip.w * 0.5f};
   }
-
-  std::unique_ptr<scenario::Runner> runner_;
-  std::ostringstream log_;
-  fs::path dir_;
 };
 
 const auto kYellow = [](const std::array<int, 3>& p) { return same_hue(p, 0.95f, 0.70f, 0.12f); };

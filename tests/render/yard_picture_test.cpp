@@ -10,41 +10,16 @@
 
 #include "common/run_command.h"
 #include "picture.h"
+#include "scenario_pictures.h"
 
 namespace {
 
 using namespace picture;
 
-class YardPictures : public ::testing::Test {
+class YardPictures : public ScenarioPictures {
  protected:
-  void SetUp() override {
-    if (!VirtualDisplay::get().ok()) GTEST_SKIP() << "Xvfb could not be started";
-    dir_ = fs::temp_directory_path() / ("parking-yard-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  Image shoot(const std::string& name) {
-    const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
-    const std::string png = (dir_ / (name + ".png")).string();
-    const test_world::CommandResult r =
-        test_world::run_parking("--scenario " + script + " --screenshot " + png + " --no-adverts",
-                                true,
-                                "DISPLAY=" + VirtualDisplay::get().name() + " SDL_AUDIODRIVER=dummy ");
-    EXPECT_EQ(r.exit_code, 0) << r.output;
-    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
-      std::error_code ec;
-      fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
-      EXPECT_FALSE(ec) << ec.message();
-    }
-    Image im = load(png);
-    EXPECT_EQ(im.w, 1280);
-    EXPECT_EQ(im.h, 720);
-    return im;
-  }
-  fs::path dir_;
+  YardPictures() : ScenarioPictures("yard") {}
+  Image shoot(const std::string& name) { return ScenarioPictures::shoot(name, false); }
 };
 
 bool button_yellow(const std::array<int, 3>& p) { return near(p, 242, 178, 31, 40); }
