@@ -6,6 +6,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/warn.h"
 #include "engine/store/settings_store.h"
+#include "frontend/click_sound.h"
 #include "state/keys.h"
 
 namespace frontend {
@@ -40,15 +41,7 @@ void LevelManager::on_enable() {
     }
 }
 
-bool LevelManager::Click(const char* op) {
-  if (!k::yes(runtime().store().read(k::kSound))) return true;
-  if (!ClickSound) {
-    warn(*this, std::string(op) + ": no click sound (no audio source on \"" + node().name() + "\")");
-    return false;
-  }
-  ClickSound->play();
-  return true;
-}
+bool LevelManager::Click(const char* op) { return click_if_sound_on(*this, ClickSound, op); }
 
 void LevelManager::ButtonClick() { Click("ButtonClick"); }
 

@@ -8,6 +8,7 @@
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/store/settings_store.h"
+#include "frontend/click_sound.h"
 #include "kit/adverts/adverts.h"
 #include "kit/loading/loading_screen.h"
 #include "state/flags.h"
@@ -53,15 +54,7 @@ std::span<const eng::Operation> menuController::operations() const {
 
 // --------------------------------------------------------------- helpers
 
-bool menuController::Click(const char* op) {
-  if (!k::yes(runtime().store().read(k::kSound))) return true;
-  if (!ClickSound) {
-    warn(*this, std::string(op) + ": no click sound (no audio source on \"" + node().name() + "\")");
-    return false;
-  }
-  ClickSound->play();
-  return true;
-}
+bool menuController::Click(const char* op) { return click_if_sound_on(*this, ClickSound, op); }
 
 void menuController::ButtonClick() { Click("ButtonClick"); }
 
