@@ -105,10 +105,10 @@ struct UnknownObject : ScriptError {
 const char* const kAdvertCalls[] = {
     "request-banner", "request-interstitial", "request-rewarded", "show-interstitial", "show-rewarded"};
 
-template <typename Spec>
-std::string names_of(const std::vector<Spec>& table) {
+template <typename Entry>
+std::string names_of(const std::vector<Entry>& table) {
   std::string s;
-  for (const Spec& e : table) s += (s.empty() ? "" : ", ") + std::string(e.name);
+  for (const Entry& e : table) s += (s.empty() ? "" : ", ") + std::string(e.name);
   return s;
 }
 
@@ -236,14 +236,14 @@ void Runner::report(const Line& line, const Check& c, const std::string& note) {
        << ", actual " << c.actual << "\n";
 }
 
-const Runner::ExpectationSpec* Runner::find_expectation(std::string_view kind) {
-  for (const ExpectationSpec& s : expectation_table())
+const Runner::ExpectationEntry* Runner::find_expectation(std::string_view kind) {
+  for (const ExpectationEntry& s : expectation_table())
     if (kind == s.name) return &s;
   return nullptr;
 }
 
-const Runner::CommandSpec* Runner::find_command(std::string_view name) {
-  for (const CommandSpec& s : command_table())
+const Runner::CommandEntry* Runner::find_command(std::string_view name) {
+  for (const CommandEntry& s : command_table())
     if (name == s.name) return &s;
   return nullptr;
 }
@@ -252,14 +252,14 @@ Runner::Check Runner::evaluate(const Line& line, std::size_t b, std::size_t e) {
   Reader rd{line};
   if (b >= e) rd.fail("an expectation needs a kind: " + names_of(expectation_table()));
   const std::string& kind = line.words[b].text;
-  const ExpectationSpec* spec = find_expectation(kind);
-  if (!spec) rd.fail("unknown expectation \"" + kind + "\"; known: " + names_of(expectation_table()));
+  const ExpectationEntry* entry = find_expectation(kind);
+  if (!entry) rd.fail("unknown expectation \"" + kind + "\"; known: " + names_of(expectation_table()));
   const std::size_t n = e - b - 1;
-  if (n < spec->min || n > spec->max)
+  if (n < entry->min || n > entry->max)
     rd.fail("expect " + kind + ": wrong number of words (" + std::to_string(n) + "); expect " + kind + " " +
-            spec->usage);
+            entry->usage);
   Expectation x{line, rd, &line.words[b + 1], n, b + 1, host_->runtime(), {}, kind, tolerance_};
-  spec->check(*this, x);
+  entry->check(*this, x);
   return x.c;
 }
 
@@ -286,8 +286,8 @@ void Runner::Expectation::compare_int(std::int64_t want, std::int64_t got) {
 
 // Every expectation, registered once: its kind, how many words follow it,
 // their meaning and one line of help (docs/scenarios.md lists the same).
-const std::vector<Runner::ExpectationSpec>& Runner::expectation_table() {
-  static const std::vector<ExpectationSpec> table = {
+const std::vector<Runner::ExpectationEntry>& Runner::expectation_table() {
+  static const std::vector<ExpectationEntry> table = {
       {"active",
        2,
        2,
@@ -619,22 +619,22 @@ void Runner::until(const Line& line) {
 void Runner::execute(const Line& line) {
   const std::string& cmd = line.words[0].text;
   Reader rd{line};
-  const CommandSpec* spec = line.words[0].quoted ? nullptr : find_command(cmd);
-  if (!spec) rd.fail("unknown command \"" + cmd + "\"");
+  const CommandEntry* entry = line.words[0].quoted ? nullptr : find_command(cmd);
+  if (!entry) rd.fail("unknown command \"" + cmd + "\"");
   const std::size_t n = line.words.size() - 1;
-  if (n < spec->min || n > spec->max)
-    rd.fail(cmd + ": wrong number of words (" + std::to_string(n) + "); " + cmd + " " + spec->usage);
+  if (n < entry->min || n > entry->max)
+    rd.fail(cmd + ": wrong number of words (" + std::to_string(n) + "); " + cmd + " " + entry->usage);
   // Actions that reach the game directly (not through the input) are recorded as written.
   Call x{line, rd, line.words, n, host_->input(), [this, &line] {
            if (opts_.recorder && started_) opts_.recorder->action(line.source);
          }};
-  spec->run(*this, x);
+  entry->run(*this, x);
 }
 
 // Every command, registered once: its name, how many words follow it, their
 // meaning and one line of help (docs/scenarios.md lists the same).
-const std::vector<Runner::CommandSpec>& Runner::command_table() {
-  static const std::vector<CommandSpec> table = {
+const std::vector<Runner::CommandEntry>& Runner::command_table() {
+  static const std::vector<CommandEntry> table = {
       {"setting",
        2,
        2,

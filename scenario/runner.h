@@ -116,24 +116,24 @@ class Runner {
     void compare_number(double want, double got);
     void compare_int(std::int64_t want, std::int64_t got);
   };
-  struct CommandSpec {
+  struct CommandEntry {
     const char* name;
     std::size_t min, max;  // words after the command word
     const char* usage;
     const char* help;
     void (*run)(Runner&, Call&);
   };
-  struct ExpectationSpec {
+  struct ExpectationEntry {
     const char* name;
     std::size_t min, max;  // words after the kind
     const char* usage;
     const char* help;
     void (*check)(Runner&, Expectation&);
   };
-  static const std::vector<CommandSpec>& command_table();
-  static const std::vector<ExpectationSpec>& expectation_table();
-  static const CommandSpec* find_command(std::string_view name);
-  static const ExpectationSpec* find_expectation(std::string_view kind);
+  static const std::vector<CommandEntry>& command_table();
+  static const std::vector<ExpectationEntry>& expectation_table();
+  static const CommandEntry* find_command(std::string_view name);
+  static const ExpectationEntry* find_expectation(std::string_view kind);
 
   void ensure_started(int line);
   void run_frame();
