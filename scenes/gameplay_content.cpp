@@ -434,6 +434,7 @@ std::array<VehicleSpec, kVehicleTypes> read_vehicles(const json& j) {
 kit::VehicleSettings read_tuning(const json& j, const Where& w) {
   only_keys(j,
             {"name",
+             "expect",
              "mass",
              "body_size",
              "body_center",
@@ -459,7 +460,9 @@ kit::VehicleSettings read_tuning(const json& j, const Where& w) {
              "max_reverse_speed",
              "brake_deceleration",
              "handbrake_deceleration",
-             "coast_deceleration",
+             "rolling_resistance",
+             "air_drag",
+             "engine_braking_torque",
              "max_steer_degrees",
              "high_speed_steer_degrees",
              "steer_fade_speed",
@@ -547,7 +550,9 @@ kit::VehicleSettings read_tuning(const json& j, const Where& w) {
   positive("max_reverse_speed", s.max_reverse_speed);
   positive("brake_deceleration", s.brake_deceleration);
   positive("handbrake_deceleration", s.handbrake_deceleration);
-  non_negative("coast_deceleration", s.coast_deceleration);
+  non_negative("rolling_resistance", s.rolling_resistance);
+  non_negative("air_drag", s.air_drag);
+  non_negative("engine_braking_torque", s.engine_braking_torque);
   positive("max_steer_degrees", s.max_steer_degrees);
   non_negative("high_speed_steer_degrees", s.high_speed_steer_degrees);
   positive("steer_fade_speed", s.steer_fade_speed);
@@ -557,6 +562,23 @@ kit::VehicleSettings read_tuning(const json& j, const Where& w) {
   non_negative("boost_seconds", s.boost_seconds);
   non_negative("boost_recharge", s.boost_recharge);
   return s;
+}
+// The handling ranges beside a tuning: every figure as [low, high].
+HandlingExpect read_handling(const json& j, const Where& w) {
+  only_keys(j, {"to_30_kmh_s", "top_speed_kmh", "stop_from_30_kmh_m", "coast_loss_3s_kmh", "turn_radius_m"}, w);
+  HandlingExpect e;
+  e.given = true;
+  auto range = [&](const char* key, FigureRange& r) {
+    auto v = numbers(member(j, key, w), 2, w.at(key));
+    if (v[0] < 0 || v[0] > v[1]) w.at(key).fail("expected [low, high] with 0 <= low <= high");
+    r = {v[0], v[1]};
+  };
+  range("to_30_kmh_s", e.to_30_kmh_s);
+  range("top_speed_kmh", e.top_speed_kmh);
+  range("stop_from_30_kmh_m", e.stop_from_30_kmh_m);
+  range("coast_loss_3s_kmh", e.coast_loss_3s_kmh);
+  range("turn_radius_m", e.turn_radius_m);
+  return e;
 }
 // The tunings by vehicle key: one for each of `vehicles`, and no other.
 void read_tunings(const json& j, std::array<VehicleSpec, kVehicleTypes>& vehicles) {
@@ -571,7 +593,9 @@ void read_tunings(const json& j, std::array<VehicleSpec, kVehicleTypes>& vehicle
   }
   for (VehicleSpec& v : vehicles) {
     if (!ts.contains(v.key)) w.at("tunings").fail("missing the tuning of '" + v.key + "'");
-    v.tuning = read_tuning(ts.at(v.key), w.at("tunings").at(v.key));
+    const Where tw = w.at("tunings").at(v.key);
+    v.tuning = read_tuning(ts.at(v.key), tw);
+    if (ts.at(v.key).contains("expect")) v.handling = read_handling(ts.at(v.key).at("expect"), tw.at("expect"));
   }
 }
 

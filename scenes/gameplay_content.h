@@ -71,6 +71,22 @@ struct Offer {
   std::int32_t price = 0;
   std::array<float, 4> ratings{0, 0, 0, 0};
 };
+// The handling a vehicle's tuning is meant to give, as ranges written beside
+// it ("expect" in vehicle_tunings.json). The game does not use them; the
+// kit's tests drive the vehicle in the physics world and hold its measured
+// figures to them.
+struct FigureRange {
+  float low = 0, high = 0;
+  bool holds(float v) const { return v >= low && v <= high; }
+};
+struct HandlingExpect {
+  bool given = false;  // the tuning carries an "expect" block
+  FigureRange to_30_kmh_s;  // seconds from rest to 30 km/h, full throttle
+  FigureRange top_speed_kmh;  // full throttle on a long straight
+  FigureRange stop_from_30_kmh_m;  // metres to a standstill under full brake
+  FigureRange coast_loss_3s_kmh;  // speed lost in 3 s with the accelerator let go at 30 km/h
+  FigureRange turn_radius_m;  // circle of the vehicle's centre at full lock, walking pace
+};
 struct VehicleSpec {
   std::string key;  // autorickshaw, jeep, bus (also the level file's name)
   std::string name;
@@ -78,6 +94,7 @@ struct VehicleSpec {
   eng::vec4 body{1}, trim{1};
   float camera_distance = 7, camera_height = 4;  // the follow camera's framing
   kit::VehicleSettings tuning;  // how it drives (vehicle_tunings.json)
+  HandlingExpect handling;  // what the tuning should give (vehicle_tunings.json)
   std::vector<Paint> paints;  // auto-rickshaw and bus
   std::vector<eng::vec4> colors;  // jeep
   std::vector<std::string> color_names;  // jeep, one per colour

@@ -22,6 +22,7 @@ namespace {
 
 constexpr float kStandstill = 0.2f;  // m/s: below this, brake selects reverse and accelerator forward
 constexpr float kRadPerDeg = std::numbers::pi_v<float> / 180.0f;
+constexpr float kGravity = 9.81f;  // m/s^2, for the weight on the tyres
 
 float approach(float from, float to, float step) {
   if (from < to) return std::min(from + step, to);
@@ -261,10 +262,19 @@ void Vehicle::drive(const DriverInput& in, float dt) {
   steering_deg_ = approach(steering_deg_, in.steer * limit, s.steer_rate_degrees * dt);
   steering_deg_ = std::clamp(steering_deg_, -limit, limit);
 
+  // What slows the vehicle besides its brakes, in newtons against the
+  // motion: the tyres and the air always, the engine while it is in gear
+  // with the accelerator up (the clutch is open while a gear changes).
+  const float resistance = s.rolling_resistance * mass * kGravity + s.air_drag * v * v;
+  float engine_braking = 0;
+  if (engine_running_ && pull <= 0 && shift_timer_ <= 0 && driven > 0) {
+    const float revs = std::clamp(geared_rpm, s.idle_rpm, s.redline_rpm);
+    engine_braking = s.engine_braking_torque * revs / s.redline_rpm * ratio * s.final_drive / radius;
+  }
+
   for (int i = 0; i < wheels; ++i) {
     const WheelSettings& ws = s.wheels[static_cast<std::size_t>(i)];
     float b = brake * s.brake_deceleration * per_wheel;
-    if (pull <= 0 && brake <= 0) b = s.coast_deceleration * per_wheel;
     float engine = ws.driven ? force : 0.0f;
     float grip = s.friction_slip;
     if (in.handbrake && ws.handbrake && hb_wheels > 0) {
@@ -272,6 +282,17 @@ void Vehicle::drive(const DriverInput& in, float dt) {
       grip = s.handbrake_friction_slip;
       engine = 0.0f;
     }
+    // A pulling wheel loses its share of the drag from its pull; any drag
+    // left over, and the whole share of a wheel that does not pull, brakes it
+    // (a brake is an impulse per step: it also holds a vehicle at rest).
+    float drag = resistance / static_cast<float>(std::max(wheels, 1));
+    if (ws.driven) drag += engine_braking / static_cast<float>(driven);
+    if (engine != 0.0f) {
+      const float net = std::fabs(engine) - drag;
+      engine = net > 0 ? std::copysign(net, engine) : 0.0f;
+      drag = std::max(-net, 0.0f);
+    }
+    b += drag * dt;
     pv.set_engine_force(i, engine);
     pv.set_friction_slip(i, grip);
     pv.set_brake(i, b);

@@ -16,6 +16,8 @@
 //   - brake slows the vehicle; held at standstill it selects reverse, and
 //     the accelerator brakes while reversing, selecting forward at standstill
 //   - handbrake brakes and loosens the grip of the handbrake wheels
+//   - rolling resistance and air drag act at all times; with the accelerator
+//     up, the engine brakes through the gear it is in
 //   - steering follows the input at a limited rate, within a limit that
 //     narrows with speed
 // Inputs: keys (arrows and WASD, space handbrake, left shift boost) and a

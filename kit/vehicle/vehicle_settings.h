@@ -62,7 +62,18 @@ struct VehicleSettings {
   // --- brakes (as decelerations the brakes can give the whole vehicle)
   float brake_deceleration = 8.0f;
   float handbrake_deceleration = 5.0f;
-  float coast_deceleration = 0.6f;  // rolling resistance and engine braking
+
+  // --- what slows a vehicle whose engine does not pull
+  // Tyres: a share of the weight, against the motion, at every speed.
+  float rolling_resistance = 0.02f;
+  // Air: the force grows with the square of the speed (newtons per (m/s)^2,
+  // half the air's density times the drag area).
+  float air_drag = 0.9f;
+  // The engine dragged round by the wheels while the accelerator is up, in
+  // gear (not while a gear changes): this torque at the redline, falling in
+  // proportion with the revs down to idle, through the gearing to the driven
+  // wheels, so it grows in the lower gears.
+  float engine_braking_torque = 50.0f;
 
   // --- steering
   float max_steer_degrees = 35.0f;  // at standstill

@@ -671,6 +671,9 @@ TEST_F(BrokenContent, TuningFaultsNameTheVehicleAndTheField) {
       {R"(, "mas": 1200})", "vehicle_tunings.json: tunings.jeep: unknown key 'mas'"},
       {R"(, "torque_curve": [[3000, 100], [2000, 120]]})", "torque_curve: point 2: rpm must rise"},
       {R"(, "gear_ratios": [3, 0]})", "tunings.jeep.gear_ratios: ratios must be positive"},
+      {R"(, "expect": {"top_speed": [70, 90]}})", "tunings.jeep.expect: unknown key 'top_speed'"},
+      {R"(, "expect": {"to_30_kmh_s": [3, 2]}})", "tunings.jeep.expect.to_30_kmh_s: expected [low, high]"},
+      {R"(, "expect": {"to_30_kmh_s": [2, 3]}})", "tunings.jeep.expect: missing 'top_speed_kmh'"},
   };
   for (const Row& r : rows) {
     write("vehicle_tunings.json",
