@@ -7,6 +7,7 @@
 //   - coast_loss_3s_kmh: speed lost in 3 s after letting go of the accelerator at 30 km/h
 //   - turn_radius_m: radius of the circle the vehicle's origin drives at full
 //     lock and walking pace (5 km/h)
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>

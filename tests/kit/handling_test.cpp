@@ -4,7 +4,10 @@
 // engine does not pull against what they should give.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <iostream>
+#include <numbers>
 
 #include "common/tunings.h"
 #include "handling_figures.h"
