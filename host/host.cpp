@@ -5,6 +5,7 @@
 #include "engine/physics/bullet_world.h"
 #include "kit/adverts/advert_log.h"
 #include "scenes/registry.h"
+#include "state/adverts.h"
 #include "state/flags.h"
 
 namespace host {
@@ -30,6 +31,7 @@ Host::Host(Options opts)
   s.physics = physics_.get();
   runtime_ = std::make_unique<eng::Runtime>(s);
   kit::set_adverts_allowed(*runtime_, adverts_);  // --no-adverts: calls recorded, nothing shown
+  state::force_unasked_adverts(*runtime_, opts.unasked_adverts);
   // Scene changes are the moments the store may do slow housekeeping.
   runtime_->set_scene_changed_hook([this](const std::string&) { store_->checkpoint(); });
   scenes::register_all(*runtime_);

@@ -19,7 +19,8 @@ namespace host {
 
 struct Options {
   std::unique_ptr<eng::SettingsStore> store;  // an in-memory store when empty
-  bool adverts = true;
+  bool adverts = true;  // false (--no-adverts): no advert is ever shown
+  bool unasked_adverts = false;  // --adverts: the unasked ones too, whatever the setting says
   bool verbose = false;  // every diagnostic line on the terminal, not only warnings
   // Registers scenes beside the game's own (test and benchmark builds add
   // their fixture scenes here; the shipped game adds none).

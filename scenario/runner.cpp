@@ -188,6 +188,7 @@ Runner::Runner(Options opts, std::ostream& out, std::ostream& err) : opts_(std::
   // start empty whatever ran before it in this process.
   host::Options h;
   h.adverts = opts_.adverts;
+  h.unasked_adverts = opts_.unasked_adverts;
   h.verbose = opts_.verbose;
   h.extra_scenes = opts_.extra_scenes;
   if (opts_.settings_path) h.store = eng::open_settings_store(opts_.settings_path);

@@ -41,6 +41,7 @@ struct Options {
   std::optional<std::string> settings_path;  // a store on disk; a fresh in-memory store when empty
   Recorder* recorder = nullptr;  // when set, the run is recorded
   bool adverts = true;  // false: advert calls are recorded, none shown
+  bool unasked_adverts = false;  // true: the unasked house adverts show too (--adverts)
   bool verbose = false;  // every diagnostic line on the terminal
   std::function<void(eng::Runtime&)> extra_scenes;  // scenes beside the game's (test builds)
   // The most frames the whole script may run; past it the script stops

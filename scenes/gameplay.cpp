@@ -11,6 +11,7 @@
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/vehicle.h"
 #include "scenes/gameplay.h"
+#include "state/adverts.h"
 #include "state/switches.h"
 
 namespace scenes {
@@ -67,7 +68,7 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
     }
 
   auto& music = gp::build_background_music(s);
-  s.create("Admob").add<kit::Adverts>();
+  s.create("Admob").add<kit::Adverts>().showUnasked = state::unasked_adverts_on;
 
   // ---------------------------------------------------------------- the game manager's fields
   gm.MissionCompletePanel = ui.level_complete;

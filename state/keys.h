@@ -20,6 +20,18 @@ inline constexpr std::string_view kTilt = "Tilt";
 inline constexpr std::string_view kBtnControls = "Btn_controls";
 // Graphics quality: 1 low, 2 medium, 3 high; 0 (never chosen) draws at the default, medium.
 inline constexpr std::string_view kGraphicsQuality = "Graphics Quality";
+// House adverts the player did not ask for (on pause, at page changes): 1 on;
+// anything else off, so a new player sees only the ones asked for.
+inline constexpr std::string_view kAdverts = "Adverts";
+// 1 once the controls card has been shown (it opens by itself only before that).
+inline constexpr std::string_view kControlsSeen = "Controls Seen";
+// The window as the player last left it: size and position in screen
+// coordinates, 1 when full screen. Never written reads 0 (the default window).
+inline constexpr std::string_view kWindowWidth = "Window Width";
+inline constexpr std::string_view kWindowHeight = "Window Height";
+inline constexpr std::string_view kWindowX = "Window X";
+inline constexpr std::string_view kWindowY = "Window Y";
+inline constexpr std::string_view kWindowFullscreen = "Window Fullscreen";
 
 // Vehicle type index stored under "Vehicle".
 enum class VehicleType : std::int32_t { AutoRickshaw = 0, Jeep = 1, Bus = 2 };

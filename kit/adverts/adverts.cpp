@@ -97,14 +97,14 @@ void Adverts::BuildPanels() {
 }
 
 bool Adverts::MayShow() const {
-  if (!enabled || !adverts_allowed(runtime())) return false;
+  if (!enabled || !adverts_allowed(runtime()) || !decide(showUnasked, runtime(), true)) return false;
   const AdvertCalls& calls = advert_calls(runtime());
   return calls.last_shown_at < 0.0 || runtime().real_time() - calls.last_shown_at >= minInterval;
 }
 
 void Adverts::RequestBanner() {
   advert_calls(runtime()).record("request-banner");
-  if (!enabled || !adverts_allowed(runtime())) return;
+  if (!enabled || !adverts_allowed(runtime()) || !decide(showUnasked, runtime(), true)) return;
   eng::log(std::string("advert: banner ") + BannerId());
   if (banner_) banner_->set_active(true);
 }

@@ -6,10 +6,14 @@
 // whatever the scene wires (bindings or a callback) when it ends.
 //
 // Requests "load" an advert of that kind (identifiers are build settings);
-// a show with nothing loaded does nothing. A frequency cap (by default one
+// a show with nothing loaded does nothing. Adverts the player did not ask for
+// (the banner and the shows the game makes at its set moments) go up only
+// when the `showUnasked` hook says yes; a frequency cap (by default one
 // interstitial or rewarded video per 90 s of play) and the process-wide
-// switch keep players from being flooded. Every request and show is
-// recorded in advert_calls() whatever the cap and the switch decide.
+// switch keep players from being flooded. A rewarded video the player asks
+// for (WatchRewardedVideo) needs only the switches. Every request and show
+// is recorded in advert_calls() whatever the hook, the cap and the switches
+// decide.
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "engine/core/component.h"
 #include "engine/core/node.h"
 #include "engine/ui/widgets.h"
+#include "kit/hooks.h"
 
 namespace kit {
 
@@ -29,6 +34,9 @@ class Adverts : public eng::Component {
   double closeDelay = 2.0;  // seconds before the interstitial can be closed
   double rewardSeconds = 5.0;  // length of the rewarded countdown
   bool enabled = true;  // this component's own switch
+  // Whether adverts the player did not ask for may go up; unset: yes. The
+  // game's builders ask the player's setting here.
+  Decision showUnasked;
   std::vector<eng::Binding> onReward;  // called when a rewarded video completes
   std::function<void()> rewardCallback;  // the same, for code
 

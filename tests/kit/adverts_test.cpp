@@ -152,6 +152,34 @@ TEST_F(AdvertsTest, SwitchedOffNothingIsShownButEveryCallIsRecorded) {
   }
 }
 
+TEST_F(AdvertsTest, WithUnaskedAdvertsOffOnlyTheVideoThePlayerAskedForGoesUpAndPays) {
+  load();
+  bool unasked = false;
+  ads->showUnasked = [&](eng::Runtime&) { return unasked; };
+  ads->RequestBanner();
+  ads->RequestInterstitial();
+  ads->ShowInterstitial();
+  ads->RequestRewardedVideo();
+  ads->ShowRewardedVideo();
+  EXPECT_FALSE(ads->banner_shown());
+  EXPECT_FALSE(ads->interstitial_panel()->active_self());
+  EXPECT_FALSE(ads->rewarded_panel()->active_self());
+  EXPECT_EQ(advert_calls(*w.rt).shown, 0);
+  EXPECT_TRUE(ads->rewarded_loaded());  // the refused show kept it for the player
+  ads->WatchRewardedVideo();
+  ASSERT_TRUE(ads->rewarded_panel()->active_self());
+  w.run_for(ads->rewardSeconds + 0.1);
+  EXPECT_EQ(sink->rewards, 1);
+  EXPECT_EQ(advert_calls(*w.rt).count("show-rewarded"), 2);
+  // Switched on, the unasked ones go up again, inside the cap.
+  unasked = true;
+  ads->ShowInterstitial();
+  EXPECT_FALSE(ads->interstitial_panel()->active_self());  // 90 s since the video
+  w.run_for(ads->minInterval, 0.5);
+  ads->ShowInterstitial();
+  EXPECT_TRUE(ads->interstitial_panel()->active_self());
+}
+
 TEST(AdvertsHost, NoAdvertsOptionClearsTheProcessSwitch) {
   {
     host::Options o;
