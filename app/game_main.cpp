@@ -32,8 +32,10 @@
 #include "scenario/recorder.h"
 #include "scenario/runner.h"
 #include "scenario/scene_dump.h"
+#include "state/controls_card.h"
 #include "state/graphics_quality.h"
 #include "state/scenes.h"
+#include "state/window_geometry.h"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -185,6 +187,27 @@ int run_benchmark(const std::string& path,
   return r.exit_code;
 }
 
+// The window a person plays in opens as they left it last time (a corrupt
+// stored value is reported and the default window used); --fullscreen wins.
+void restore_window_geometry(eng::GameWindow::Config& wc, eng::SettingsStore& store, bool fullscreen_asked) {
+  std::string warning;
+  if (auto g = state::stored_window_geometry(store, &warning)) {
+    wc.width = g->width;
+    wc.height = g->height;
+    wc.position = glm::ivec2(g->x, g->y);
+    wc.fullscreen = g->fullscreen;
+  } else if (!warning.empty()) {
+    eng::log_warning("settings: " + warning);
+  }
+  if (fullscreen_asked) wc.fullscreen = true;
+}
+
+// A quality chosen on the settings page goes to the window at once.
+void apply_chosen_quality(eng::Runtime& rt, eng::GameWindow* window) {
+  if (!window) return state::on_graphics_quality_chosen(rt, {});
+  state::on_graphics_quality_chosen(rt, [window](eng::QualityLevel q) { window->set_quality(eng::render_quality(q)); });
+}
+
 // An unknown scene name, for the option that named it.
 int no_such_scene(const char* option, const std::string& name, host::Host& game) {
   std::fprintf(stderr, "parking: %s: no scene named \"%s\"; scenes are:", option, name.c_str());
@@ -206,6 +229,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
   std::optional<int> frames;
   std::optional<double> seconds;
   bool no_adverts = false;
+  bool unasked_adverts = false;
   bool verbose = false;
   std::optional<std::string> screenshot;
   bool fullscreen = false;
@@ -223,7 +247,11 @@ int run(int argc, char** argv, const RunOptions& ro) {
       ->check(CLI::PositiveNumber)
       ->check(CLI::Range(0.0, 31536000.0))
       ->excludes(f);
-  app.add_flag("--no-adverts", no_adverts, "Never show adverts");
+  auto* no_ads = app.add_flag("--no-adverts", no_adverts, "Never show adverts");
+  app.add_flag("--adverts",
+               unasked_adverts,
+               "Also show the adverts nobody asked for (on pause and at page changes), as the stored setting would")
+      ->excludes(no_ads);
   app.add_flag("--verbose", verbose, "Print every diagnostic line (warnings and errors are always printed)");
   app.add_option("--screenshot", screenshot, "After the last frame, write a PNG of the window to this file")
       ->excludes(app.get_option("--headless"));
@@ -286,6 +314,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
     so.settings_path = settings_path;
     so.recorder = recorder.get();
     so.adverts = !no_adverts;
+    so.unasked_adverts = unasked_adverts;
     so.verbose = verbose;
     so.extra_scenes = ro.extra_scenes;
     std::function<void(scenario::Runner&, scenario::Result&)> after;
@@ -314,8 +343,13 @@ int run(int argc, char** argv, const RunOptions& ro) {
   opts.extra_scenes = ro.extra_scenes;
   opts.store = eng::open_settings_store(settings_path);
   opts.adverts = !no_adverts;
+  opts.unasked_adverts = unasked_adverts;
   opts.verbose = verbose;
+  // A person playing (not a run that takes a picture) gets the first-run
+  // controls card and the window as they left it.
+  const bool personal = !screenshot;
   host::Host game(std::move(opts));
+  state::allow_first_run_card(game.runtime(), personal);
   if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.runtime(), scene);
   if (!game.start(scene)) return no_such_scene("--scene", scene, game);
 
@@ -329,11 +363,13 @@ int run(int argc, char** argv, const RunOptions& ro) {
   if (!headless) {
     eng::GameWindow::Config wc;
     wc.fullscreen = fullscreen;
+    if (personal) restore_window_geometry(wc, game.store(), fullscreen);
     wc.vsync = !screenshot;  // pictures are taken as fast as frames can be drawn
     std::string err;
     window = eng::GameWindow::open(wc, game.runtime(), game.input(), game.device(), &err);
     if (window) {
       window->set_quality(eng::render_quality(chosen_quality(quality_name, game.store())));
+      apply_chosen_quality(game.runtime(), window.get());
       window->on_focus_lost = [&game, &recorder]() {
         if (recorder) recorder->action("focus-lost");  // the replay does the same then
         // Between two frames: at the runtime's input point, like a click.
@@ -383,6 +419,10 @@ int run(int argc, char** argv, const RunOptions& ro) {
     std::fprintf(stderr, "parking: --screenshot %s: no window to take it from (no display)\n", screenshot->c_str());
     game.shutdown();
     return 1;
+  }
+  if (window) {
+    apply_chosen_quality(game.runtime(), nullptr);
+    if (personal) state::store_window_geometry(game.store(), window->geometry());
   }
   game.shutdown();
   if (recorder) {

@@ -11,7 +11,10 @@
 #include "frontend/click_sound.h"
 #include "kit/adverts/adverts.h"
 #include "kit/loading/loading_screen.h"
+#include "state/adverts.h"
+#include "state/controls_card.h"
 #include "state/flags.h"
+#include "state/graphics_quality.h"
 #include "state/keys.h"
 #include "state/scenes.h"
 
@@ -48,6 +51,8 @@ std::span<const eng::Operation> menuController::operations() const {
       eng::op<&menuController::ButtonClick>("ButtonClick"),
       eng::op<&menuController::yes>("yes"),
       eng::op<&menuController::no>("no"),
+      eng::op<&menuController::AdvertsButton>("AdvertsButton"),
+      eng::op<&menuController::GraphicsQuality>("GraphicsQuality"),
   };
   return ops;
 }
@@ -170,6 +175,14 @@ void menuController::on_create() {
   if (store.read(k::kLevelCompleted) == 0) store.write(k::kLevelCompleted, 2);
   // 7.
   isExit = false;
+  // The desktop's settings rows show what is stored.
+  if (Adverts) Adverts->set_on_silently(state::stored_unasked_adverts(store));
+  ShowChosenQuality();
+  // The controls card opens by itself once per installation.
+  if (ControlsCard && state::controls_card_due(rt)) {
+    ControlsCard->set_active(true);
+    state::mark_controls_card_seen(rt);
+  }
 }
 
 void menuController::on_start() {
@@ -198,7 +211,7 @@ void menuController::on_start() {
 }
 
 void menuController::on_update() {
-  if (!runtime().input().pressed(eng::key::kEscape) || isExit) return;
+  if (!runtime().input().pressed(kExitKey) || isExit) return;
   if (!state::flags(runtime()).route_is(state::kRouteMain)) return;
   if (!Show("escape watch", "ExitPanel", ExitPanel, true)) return;
   isExit = true;
@@ -341,6 +354,31 @@ void menuController::MoreGames() {
 }
 
 void menuController::yes() { runtime().device().quit(); }
+
+// --------------------------------------------------------------- desktop settings and help
+
+void menuController::AdvertsButton() {
+  if (!Adverts) return warn(*this, missing("AdvertsButton", "Adverts"));
+  if (!Click("AdvertsButton")) return;
+  state::set_unasked_adverts(runtime().store(), Adverts->is_on());
+}
+
+void menuController::GraphicsQuality(std::int32_t choice) {
+  if (choice < 1 || choice > 3) return warn(*this, "GraphicsQuality: no quality level " + std::to_string(choice));
+  if (!Click("GraphicsQuality")) return;
+  constexpr eng::QualityLevel kLevels[] = {eng::QualityLevel::Low, eng::QualityLevel::Medium, eng::QualityLevel::High};
+  state::choose_graphics_quality(runtime(), kLevels[choice - 1]);
+  ShowChosenQuality();
+}
+
+void menuController::ShowChosenQuality() {
+  const eng::QualityLevel q = state::graphics_quality(runtime().store());
+  const auto chosen = static_cast<std::size_t>(q == eng::QualityLevel::Low      ? 0
+                                               : q == eng::QualityLevel::Medium ? 1
+                                                                                : 2);
+  for (std::size_t i = 0; i < Quality.size(); ++i)
+    if (Quality[i]) Quality[i]->color = i == chosen ? chosenColor : otherColor;
+}
 
 void menuController::no() { Show("no", "ExitPanel", ExitPanel, false); }
 

@@ -20,6 +20,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/core/component.h"
+#include "engine/input/input.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {
@@ -32,6 +33,7 @@ class menuController : public eng::Component {
  public:
   static constexpr double kAdvertDelay = 0.2;  // seconds of game time between the load and the rewarded video
   static constexpr std::int32_t kFirstCash = 1000;
+  static constexpr int kExitKey = eng::key::kEscape;  // the exit prompt
 
   eng::Node* MainMenu = nullptr;
   eng::Node* level = nullptr;
@@ -47,6 +49,17 @@ class menuController : public eng::Component {
   bool isExit = false;
   eng::Toggle* Sound = nullptr;
   eng::Toggle* Music = nullptr;
+  // The desktop's rows of the settings page: the unasked house adverts, and
+  // the graphics quality (one button per level, low, medium, high; the
+  // chosen one drawn in `chosenColor`, the others in `otherColor`).
+  eng::Toggle* Adverts = nullptr;
+  std::vector<eng::Button*> Quality;
+  eng::vec4 chosenColor{0.22f, 0.72f, 0.40f, 1.0f};
+  eng::vec4 otherColor{0.86f, 0.89f, 0.94f, 1.0f};
+  // The controls card's dialog (scenes/common/controls_card.h): its help
+  // button opens it; it opens by itself at the first menu visit of an
+  // installation, in the runs that allow it (state/controls_card.h).
+  eng::Node* ControlsCard = nullptr;
 
   void on_create() override;  // creation step
   void on_start() override;  // entry routing
@@ -69,6 +82,8 @@ class menuController : public eng::Component {
   void ModeBack();
   void ModeSelected(const std::string& mode);
   void ButtonClick();
+  void AdvertsButton();
+  void GraphicsQuality(std::int32_t choice);  // 1 low, 2 medium, 3 high
   void yes();
   void no();
 
@@ -94,6 +109,8 @@ class menuController : public eng::Component {
   // The two advert pairs that end the page changes.
   void AdvertsA(const char* op);  // show the interstitial, request another
   void AdvertsB(const char* op);  // show the rewarded video, request another
+
+  void ShowChosenQuality();
 
   eng::AudioSource* ClickSound = nullptr;
 };

@@ -16,7 +16,9 @@
 #include "engine/audio/music.h"
 #include "kit/loading/loading_screen.h"
 #include "kit/vehicle/driving_controls.h"
+#include "scenes/common/controls_card.h"
 #include "scenes/common/ui_build.h"
+#include "scenes/controls_sheet.h"
 #include "scenes/gameplay.h"
 #include "state/flags.h"
 #include "state/scenes.h"
@@ -185,6 +187,9 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   pc.add("Retry", "Retry");
   pc.add("SelectionBtn", "Levels", std::string(state::kRouteLevels));
   pc.add("MainMenu", "Main menu");
+  // The controls card, from a help button in the pause panel's corner.
+  auto& card = build_controls_card(ui_node, controls_sheet(), 70);
+  bound_button(pause, card, "Help", "Controls", {0.5f, 0.5f}, {150, 50}, {180, -185});
 
   auto& settings = dialog(ui_node, "SettingPanel", "Settings", 45, {560, 440});
   out.settings = &settings;

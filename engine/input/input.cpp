@@ -23,6 +23,7 @@ const std::map<std::string_view, int>& named_keys() {
       {"left shift", key::kLeftShift},
       {"ctrl", key::kLeftCtrl},
       {"f11", key::kF11},
+      {"f12", key::kF12},
   };
   return m;
 }

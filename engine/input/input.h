@@ -38,6 +38,7 @@ inline constexpr int kLeft = 276;
 inline constexpr int kLeftShift = 304;
 inline constexpr int kLeftCtrl = 306;
 inline constexpr int kF11 = 292;
+inline constexpr int kF12 = 293;
 }  // namespace key
 
 // "escape", "up", "a", "27", "97" -> code; nullopt for an unknown name.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string_view>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/platform/screenshot.h"
+#include "engine/platform/user_dirs.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_renderer.h"
@@ -39,6 +41,7 @@ int engine_key_code(int k) {
     case SDLK_LSHIFT: return key::kLeftShift;
     case SDLK_LCTRL: return key::kLeftCtrl;
     case SDLK_F11: return key::kF11;
+    case SDLK_F12: return key::kF12;
     default: break;
   }
   // Other printable ASCII keys (digits, punctuation) keep their character code.
@@ -60,6 +63,19 @@ bool on_path(const std::string& name) {
     rest.remove_prefix(colon + 1);
   }
 }
+// Whether a window at x, y of width w shows on some display: enough of its
+// top edge (where the title bar is) to be grabbed and moved.
+bool on_some_display(int x, int y, int w) {
+  constexpr int kGrab = 48;
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect d;
+    if (SDL_GetDisplayBounds(i, &d) != 0) continue;
+    const int ix = std::min(x + w, d.x + d.w) - std::max(x, d.x);
+    const bool top_inside = y >= d.y && y < d.y + d.h - kGrab;
+    if (ix >= std::min(kGrab, w) && top_inside) return true;
+  }
+  return false;
+}
 }  // namespace
 
 struct GameWindow::Impl {
@@ -80,7 +96,23 @@ struct GameWindow::Impl {
   FrameStats stats;
   vec2 mouse{0};
   int failures_seen = 0;  // the device failures already shown
+  std::string notice;  // shown on screen until notice_until
   std::chrono::steady_clock::time_point notice_until{};
+  WindowGeometry windowed;  // the last size and position as a normal window
+  bool shot_pending = false;
+
+  void show_notice(std::string text) {
+    notice = std::move(text);
+    notice_until = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                          std::chrono::duration<double>(kNoticeSeconds));
+  }
+  // Remembers the normal window's rectangle (a full-screen one is not it).
+  void note_windowed() {
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_MAXIMIZED))
+      return;
+    SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+    SDL_GetWindowSize(window, &windowed.width, &windowed.height);
+  }
 
   vec2 to_pixels(float x, float y) const {  // window coordinates to drawable pixels
     int ww = 1, wh = 1, dw = 1, dh = 1;
@@ -152,9 +184,20 @@ std::unique_ptr<GameWindow> GameWindow::open(
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  im.window =
-      SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width, cfg.height, flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+  if (cfg.position) {
+    if (on_some_display(cfg.position->x, cfg.position->y, cfg.width)) {
+      x = cfg.position->x;
+      y = cfg.position->y;
+    } else {
+      log("window: the remembered position " + std::to_string(cfg.position->x) + ", " +
+          std::to_string(cfg.position->y) + " is off every display; the window opens centred");
+    }
+  }
+  im.window = SDL_CreateWindow(cfg.title.c_str(), x, y, cfg.width, cfg.height, flags);
   if (!im.window) return fail("cannot open a window");
+  im.windowed = {x, y, cfg.width, cfg.height, false};
+  im.note_windowed();
   im.gl = SDL_GL_CreateContext(im.window);
   if (!im.gl) return fail("no OpenGL 3.3 context");
   SDL_GL_MakeCurrent(im.window, im.gl);
@@ -212,6 +255,8 @@ bool GameWindow::pump() {
     switch (e.type) {
       case SDL_QUIT: open = false; break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          im.note_windowed();
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           in.release_all();
           im.rt->pointer_router().clear();
@@ -224,9 +269,14 @@ bool GameWindow::pump() {
       case SDL_KEYDOWN: {
         if (e.key.repeat) break;
         const SDL_Keycode k = e.key.keysym.sym;
-        if (k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
+        if (engine_key_code(k) == kScreenshotKey) {
+          request_screenshot();
+          break;
+        }
+        if (engine_key_code(k) == kFullscreenKey ||
+            ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT))) {
           toggle_fullscreen();
-          if (k != SDLK_F11) break;  // alt+enter is only the switch
+          if (engine_key_code(k) != kFullscreenKey) break;  // alt+enter is only the switch
         }
         if (int c = engine_key_code(k)) in.key_down(c);
         break;
@@ -340,15 +390,23 @@ void GameWindow::render() {
   im.scene->draw(*im.rt, w, h);
   std::vector<UiCmd> cmds;
   if (Scene* s = im.rt->scene()) cmds = build_ui(*s, c, im.rt->pointer_router().any_pressed(*s, c));
-  // What the device could not do is said on screen for a few seconds.
+  im.ui->draw(cmds, w, h);
+  // The picture asked for with F12 is the frame as played, without notices.
+  if (im.shot_pending) {
+    im.shot_pending = false;
+    save_screenshot();
+  }
+  // What the device could not do, or where a picture went, is said on screen
+  // for a few seconds.
   if (im.device && im.device->failures() != im.failures_seen) {
     im.failures_seen = im.device->failures();
-    im.notice_until =
-        std::chrono::steady_clock::now() +
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(kNoticeSeconds));
+    im.show_notice(im.device->failure());
   }
-  if (im.device && std::chrono::steady_clock::now() < im.notice_until) add_notice(cmds, im.device->failure(), c);
-  im.ui->draw(cmds, w, h);
+  if (std::chrono::steady_clock::now() < im.notice_until) {
+    std::vector<UiCmd> notice;
+    add_notice(notice, im.notice, c);
+    im.ui->draw(notice, w, h);
+  }
   im.stats.draw_calls = im.scene->stats().draw_calls;
   im.stats.triangles = im.scene->stats().triangles;
   im.stats.state_changes = im.scene->stats().state_changes;
@@ -400,6 +458,28 @@ bool GameWindow::screenshot(const std::string& path, std::string* error) {
                 flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * row));
   for (std::size_t i = 3; i < flipped.size(); i += 4) flipped[i] = 255;
   return write_png(path, w, h, flipped, error);
+}
+
+void GameWindow::request_screenshot() { impl_->shot_pending = true; }
+
+void GameWindow::save_screenshot() {
+  Impl& im = *impl_;
+  const std::string folder = screenshot_folder ? screenshot_folder() : pictures_dir().string();
+  std::string err;
+  const std::filesystem::path path = new_screenshot_path(folder, std::time(nullptr), &err);
+  if (path.empty() || !screenshot(path.string(), &err)) {
+    log_warning("screenshot: not saved: " + err);
+    im.show_notice("Screenshot not saved: " + err);
+    return;
+  }
+  log("screenshot: saved to " + path.string());
+  im.show_notice("Screenshot saved to " + path.string());
+}
+
+WindowGeometry GameWindow::geometry() const {
+  WindowGeometry g = impl_->windowed;
+  g.fullscreen = fullscreen();
+  return g;
 }
 
 void GameWindow::toggle_fullscreen() {

@@ -2,7 +2,8 @@
 // The game's window: SDL2 with an OpenGL 3.3 core context, the event pump that
 // feeds eng::InputState (keys, pointer, touches, gamepad, tilt), the interface
 // pointer routing, fullscreen switching (F11, alt+enter), high-DPI drawable
-// size, frame pacing, gamepad rumble and screenshots.
+// size, frame pacing, gamepad rumble and screenshots (F12 writes one into
+// the player's pictures folder and says where, on screen and in the log).
 //
 // Tilt comes from the first source present: an accelerometer (in g, as the
 // handset reports it), else the gamepad's left stick, else the mouse while
@@ -10,9 +11,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/input/input.h"
 #include "engine/render/gl_renderer.h"
 
 namespace eng {
@@ -25,10 +28,26 @@ class DeviceServices;
 // arrows key::kUp...); 0 for keys the game has no code for.
 int engine_key_code(int sdl_keycode);
 
+// The window's own keys (alt+enter switches full screen too).
+inline constexpr int kFullscreenKey = key::kF11;
+inline constexpr int kScreenshotKey = key::kF12;
+
+// Where and how big the window is: its size and position as a normal window
+// (kept while it is full screen), in screen coordinates, and whether it is
+// full screen.
+struct WindowGeometry {
+  int x = 0, y = 0;
+  int width = 1280, height = 720;
+  bool fullscreen = false;
+};
+
 class GameWindow {
  public:
   struct Config {
     int width = 1280, height = 720;
+    // A position to restore; it is used only while the window's rectangle
+    // lies on one of the displays (a display may have gone since).
+    std::optional<glm::ivec2> position;
     std::string title = "Parking";
     bool fullscreen = false;
     bool vsync = true;
@@ -53,6 +72,12 @@ class GameWindow {
 
   void toggle_fullscreen();
   bool fullscreen() const;
+  WindowGeometry geometry() const;
+  // F12: writes the frame the next render() draws into `screenshot_folder`
+  // under a time-stamped name, then says where on screen and in the log.
+  void request_screenshot();
+  // The folder F12 writes into (default: eng::pictures_dir(), asked each time).
+  std::function<std::string()> screenshot_folder;
   vec2 drawable_size() const;
   vec2 window_size() const;
 
@@ -70,6 +95,7 @@ class GameWindow {
 
  private:
   GameWindow();
+  void save_screenshot();
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -143,8 +143,8 @@ void FocusNavigator::on_update() {
   else if (in.pressed(key::kDown) || pad_pressed(kPadDown) || (stick_moved && stick == 2)) dy = 1;
   else if (in.pressed(key::kLeft) || pad_pressed(kPadLeft) || (stick_moved && stick == 3)) dx = -1;
   else if (in.pressed(key::kRight) || pad_pressed(kPadRight) || (stick_moved && stick == 4)) dx = 1;
-  const bool enter = in.pressed(key::kReturn) || pad_pressed(kPadSouth);
-  const bool go_back = in.pressed(key::kBackspace) || pad_pressed(kPadEast);
+  const bool enter = in.pressed(kKeyPress) || pad_pressed(kPadSouth);
+  const bool go_back = in.pressed(kKeyBack) || pad_pressed(kPadEast);
   pad_held_ = pad.buttons;
 
   if (dx || dy) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/input/input.h"
 #include "engine/ui/widgets.h"
 
 namespace eng {
@@ -25,6 +26,8 @@ class FocusNavigator : public Component {
   static constexpr int kPadSouth = 0, kPadEast = 1;
   static constexpr int kPadUp = 11, kPadDown = 12, kPadLeft = 13, kPadRight = 14;
   static constexpr float kStickThreshold = 0.6f;
+  // Keys: the arrows move the focus; these press and go back.
+  static constexpr int kKeyPress = key::kReturn, kKeyBack = key::kBackspace;
 
   std::vector<Button*> backButtons;  // each page's back control
   // Where the focus goes when it has to be placed anew (the page changed):

@@ -23,7 +23,8 @@ class CameraManager : public eng::Component {
   eng::Node* bay = nullptr;  // the top view looks down on it
   float top_height = 22.0f;
   float smoothing = 6.0f;  // per second
-  int cycle_key = 'c';
+  static constexpr int kDefaultCycleKey = 'c';
+  int cycle_key = kDefaultCycleKey;
 
   View view() const { return view_; }
   void set_view(View v);

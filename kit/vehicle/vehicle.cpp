@@ -14,6 +14,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/store/settings_store.h"
+#include "kit/vehicle/driver_keys.h"
 #include "kit/vehicle/driving_controls.h"
 
 namespace kit {
@@ -141,22 +142,26 @@ void Vehicle::on_destroy() { drop_vehicle(); }
 DriverInput Vehicle::gather_input() const {
   const eng::InputState& in = runtime().input();
   DriverInput d;
-  auto key = [&](int a, int b) { return in.held(a) || in.held(b); };
+  auto key = [&](const DriverBinding& b) {
+    for (int k : b.keys)
+      if (k != 0 && in.held(k)) return true;
+    return false;
+  };
   float steer = 0;
-  if (key(eng::key::kUp, 'w')) d.throttle = 1;
-  if (key(eng::key::kDown, 's')) d.brake = 1;
-  if (key(eng::key::kRight, 'd')) steer += 1;
-  if (key(eng::key::kLeft, 'a')) steer -= 1;
-  if (in.held(eng::key::kSpace)) d.handbrake = true;
-  if (in.held(eng::key::kLeftShift)) d.boost = true;
+  if (key(driver::kAccelerate)) d.throttle = 1;
+  if (key(driver::kBrake)) d.brake = 1;
+  if (key(driver::kSteerRight)) steer += 1;
+  if (key(driver::kSteerLeft)) steer -= 1;
+  if (key(driver::kHandbrake)) d.handbrake = true;
+  if (key(driver::kBoost)) d.boost = true;
   const eng::GamepadState& pad = in.gamepad();
   if (pad.connected) {
     d.throttle = std::max(d.throttle, std::clamp(pad.right_trigger, 0.0f, 1.0f));
     d.brake = std::max(d.brake, std::clamp(pad.left_trigger, 0.0f, 1.0f));
     const float x = pad.left_stick.x;
     if (std::fabs(x) > 0.12f) steer += x;
-    if (pad.buttons.count(0)) d.handbrake = true;  // south button
-    if (pad.buttons.count(1)) d.boost = true;  // east button
+    if (pad.buttons.count(kPadHandbrake)) d.handbrake = true;
+    if (pad.buttons.count(kPadBoost)) d.boost = true;
   }
   if (steer_by_tilt) {
     steer += in.tilt().x * settings.tilt_sensitivity;

@@ -27,10 +27,13 @@
 #include "kit/loading/loading_screen.h"
 #include "scenes/art/music.h"
 #include "scenes/art/textures.h"
+#include "scenes/common/controls_card.h"
 #include "scenes/common/ui_build.h"
+#include "scenes/controls_sheet.h"
 #include "scenes/gameplay.h"
 #include "scenes/gameplay_content.h"
 #include "scenes/menu/menu_content.h"
+#include "state/adverts.h"
 #include "state/flags.h"
 #include "state/keys.h"
 
@@ -457,15 +460,34 @@ void build_main_menu(eng::Scene& s) {
   go_button(main, menu, "Settings", "Settings", {0.5f, 0.5f}, {240, 70}, {-270, 140}, kQuietColor);
   go_button(main, menu, "RateApp", "Rate us", {0.5f, 0.5f}, {240, 70}, {0, 140}, kQuietColor);
   go_button(main, menu, "MoreGames", "More games", {0.5f, 0.5f}, {240, 70}, {270, 140}, kQuietColor);
+  auto& help = ui::button(main, "Help", "Controls", {1, 0}, {200, 60}, {-120, 50}, kQuietColor);
   text(main, "Hint", "Mouse, touch, arrows and Enter, or a gamepad", 20, {0.5f, 1}, {900, 30}, {0, -22}).color =
       kLabelColor;
 
   // ---------------------------------------------------------------- settings
   auto& settings = page(canvas, "SettingPanel", false);
   header(settings, "Settings");
-  menu.Sound = &toggle(settings, "Sound", "Sound effects", {0, -60}, menu, "SoundButton");
-  menu.Music = &toggle(settings, "Music", "Music", {0, 30}, menu, "MusicButton");
-  auto& ok = go_button(settings, menu, "OK", "OK", {0.5f, 0.5f}, {220, 72}, {0, 150}, kButtonColor);
+  menu.Sound = &toggle(settings, "Sound", "Sound effects", {0, -150}, menu, "SoundButton");
+  menu.Music = &toggle(settings, "Music", "Music", {0, -65}, menu, "MusicButton");
+  menu.Adverts = &toggle(settings, "Adverts", "Adverts on pause, between pages", {0, 20}, menu, "AdvertsButton");
+  text(settings, "QualityLabel", "Graphics quality", 26, {0.5f, 0.5f}, {440, 40}, {0, 100}).color = kLabelColor;
+  const char* quality_labels[3] = {"Low", "Medium", "High"};
+  for (int q = 0; q < 3; ++q) {
+    auto& b = go_button(settings,
+                        menu,
+                        "GraphicsQuality",
+                        quality_labels[q],
+                        {0.5f, 0.5f},
+                        {140, 60},
+                        {150.0f * static_cast<float>(q - 1), 155},
+                        kQuietColor,
+                        static_cast<std::int32_t>(q + 1));
+    b.node().set_name(std::string("Quality ") + quality_labels[q]);
+    menu.Quality.push_back(&b);
+  }
+  menu.chosenColor = kGoColor;
+  menu.otherColor = kQuietColor;
+  auto& ok = go_button(settings, menu, "OK", "OK", {0.5f, 0.5f}, {220, 72}, {0, 250}, kButtonColor);
 
   // ---------------------------------------------------------------- vehicle page
   auto& vehicles = canvas.add_child("VehicleSelection");
@@ -493,6 +515,7 @@ void build_main_menu(eng::Scene& s) {
 
   auto& admob = s.create("Admob");
   auto& ads = admob.add<kit::Adverts>();
+  ads.showUnasked = state::unasked_adverts_on;
 
   // ---------------------------------------------------------------- stores
   std::array<StoreParts, 3> stores{};
@@ -526,8 +549,12 @@ void build_main_menu(eng::Scene& s) {
     text(modes, std::string(m.name) + "About", m.about, 22, {0.5f, 0.5f}, {380, 40}, {m.x, 100}).color = kLabelColor;
   }
 
-  // Loading above the pages, the exit prompt above everything.
+  // Loading above the pages, the controls card above them, the exit prompt above everything.
   loading.get<eng::Panel>()->order = 100;
+  auto& card = ui::build_controls_card(canvas, controls_sheet(), 150);
+  help.on_click.push_back({&menu, "ButtonClick", {}});
+  help.on_click.push_back({&card, "Help", {}});
+  menu.ControlsCard = card.card;
   auto& exit = dialog(canvas, "ExitPanel", "Leave the game?", 200, {560, 300});
   go_button(exit, menu, "yes", "Yes", {0.5f, 0.5f}, {200, 70}, {-115, 60}, kQuietColor);
   auto& no = go_button(exit, menu, "no", "No", {0.5f, 0.5f}, {200, 70}, {115, 60}, kButtonColor);
@@ -556,7 +583,9 @@ void build_main_menu(eng::Scene& s) {
 
   // Keyboard and gamepad: Backspace or the east button goes back where a page can.
   focus.backButtons = {&vehicle_back, &ok, &mode_back, &no};
-  for (const char* path : {"MainMenu/Play",
+  if (eng::Node* close = card.card->find_child("Close")) focus.backButtons.push_back(close->get<eng::Button>());
+  for (const char* path : {"ControlsCard/Card/Close",
+                           "MainMenu/Play",
                            "VehicleSelection/Rikshaw",
                            "ModeSelection/Free",
                            "ExitPanel/no",
