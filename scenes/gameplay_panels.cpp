@@ -189,7 +189,7 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
   pc.add("MainMenu", "Main menu");
   // The controls card, from a help button in the pause panel's corner.
   auto& card = build_controls_card(ui_node, controls_sheet(), 70);
-  bound_button(pause, card, "Help", "Controls", {0.5f, 0.5f}, {150, 50}, {180, -185});
+  bound_button(pause, card, "Help", "Controls", {0.5f, 0.5f}, {150, 50}, {180, -185}).color = {0.86f, 0.89f, 0.94f, 1};
 
   auto& settings = dialog(ui_node, "SettingPanel", "Settings", 45, {560, 440});
   out.settings = &settings;

@@ -42,9 +42,12 @@ std::string pictures_entry(const std::string& home, const std::string& text) {
     if (v.empty() || v[0] != '/') continue;
     found = v;  // the last entry wins, as for the shell that reads the file
   }
-  if (!found.empty() &&
-      std::filesystem::path(found).lexically_normal() == std::filesystem::path(home).lexically_normal())
-    return {};
+  auto folder = [](const std::string& p) {
+    std::string n = std::filesystem::path(p).lexically_normal().string();
+    while (n.size() > 1 && n.back() == '/') n.pop_back();
+    return n;
+  };
+  if (!found.empty() && folder(found) == folder(home)) return {};
   return found;
 }
 

@@ -71,7 +71,7 @@ ControlsCard& build_controls_card(eng::Node& parent, const std::vector<ControlsS
     cell(box, s.title, s.title, 0, y, kHeadColor, true);
     for (const auto& r : s.rows) {
       y += kRowHeight;
-      const std::string base = s.title + "/" + r.action;
+      const std::string base = s.title + " " + r.action;  // no "/": names are path parts
       cell(box, base, r.action, 0, y, kActionColor, false);
       cell(box, base + " keys", r.keys, 1, y, kCellColor, false);
       cell(box, base + " gamepad", r.gamepad, 2, y, kCellColor, false);

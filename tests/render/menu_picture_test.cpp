@@ -205,4 +205,48 @@ TEST_F(MenuPictures, TheModePageShowsBothModes) {
     EXPECT_GT(share(im, box(*at(std::string("Canvas/ModeSelection/") + b).get<eng::Button>()), kYellow), 0.5) << b;
 }
 
+TEST_F(MenuPictures, TheSettingsPageShowsItsRowsAndTheChosenQuality) {
+  const Image im = shoot("menu-settings");
+  ASSERT_FALSE(im.px.empty());
+  const auto green = [](const std::array<int, 3>& p) { return same_hue(p, 0.22f, 0.72f, 0.40f); };
+  const auto pale = [](const std::array<int, 3>& p) { return near(p, 219, 227, 240, 12); };
+  EXPECT_GT(share(im, box(*at("Canvas/SettingPanel/Quality High").get<eng::Button>()), green), 0.5);
+  for (const char* q : {"Quality Low", "Quality Medium"}) {
+    const auto b = box(*at(std::string("Canvas/SettingPanel/") + q).get<eng::Button>());
+    EXPECT_GT(share(im, b, pale), 0.5) << q;
+    EXPECT_LT(share(im, b, green), 0.05) << q;
+  }
+  // Each switch is drawn with its knob (white) on the right of its label.
+  const auto white = [](const std::array<int, 3>& p) { return p[0] > 230 && p[1] > 230 && p[2] > 230; };
+  for (const char* t : {"Sound", "Music", "Adverts"}) {
+    const auto r = box(*at(std::string("Canvas/SettingPanel/") + t).get<eng::Toggle>());
+    EXPECT_GT(im.share(r[0], r[1], r[0] + (r[2] - r[0]) * 0.6, r[3], white), 0.01) << t << ": its label";
+    EXPECT_GT(im.share(r[0] + (r[2] - r[0]) * 0.8, r[1], r[2], r[3], white), 0.1) << t << ": its knob";
+  }
+}
+
+TEST_F(MenuPictures, TheControlsCardCoversThePageWithTheRealBindings) {
+  const Image im = shoot("menu-controls");
+  ASSERT_FALSE(im.px.empty());
+  eng::Node& card = at("Canvas/ControlsCard/Card");
+  const auto b = box(*card.find_child("Box")->get<eng::Panel>());
+  // An opaque box: the main page's yellow Play button does not show through.
+  EXPECT_LT(share(im, box(*at("Canvas/MainMenu/Play").get<eng::Button>()), kYellow), 0.02);
+  const auto light = [](const std::array<int, 3>& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; };
+  // Each column of the driving rows has letters in it.
+  eng::Node& box_node = *card.find_child("Box");
+  for (const char* cell : {"Driving Accelerate keys", "Driving Steer gamepad", "Window Screenshot keys"}) {
+    eng::Node* n = box_node.find_child(cell);
+    ASSERT_NE(n, nullptr) << cell;
+    EXPECT_GT(share(im, box(*n->get<eng::Text>()), light), 0.005) << cell;
+  }
+  // Between the rows and the close button, only the box.
+  EXPECT_LT(im.share(b[0] + 0.02, b[3] - 0.13, b[0] + 0.3, b[3] - 0.12, light), 0.001);
+  EXPECT_EQ(box_node.find_child("Driving Accelerate keys")->get<eng::Text>()->text, "Up, W");
+  EXPECT_EQ(box_node.find_child("Window Screenshot keys")->get<eng::Text>()->text, "F12");
+  EXPECT_GT(share(im, box(*card.find_child("Close")->get<eng::Button>()), kYellow), 0.5);
+  EXPECT_GT(b[3] - b[1], 0.7);  // tall enough for every row
+  EXPECT_LT(b[3], 1.0);  // and inside the picture
+}
+
 }  // namespace
