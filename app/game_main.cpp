@@ -32,6 +32,7 @@
 #include "scenario/recorder.h"
 #include "scenario/runner.h"
 #include "scenario/scene_dump.h"
+#include "scenes/content_dir.h"
 #include "state/controls_card.h"
 #include "state/graphics_quality.h"
 #include "state/scenes.h"
@@ -87,7 +88,7 @@ std::vector<std::string> own_inputs(const std::optional<std::string>& scenario_f
   in.push_back(store);
   for (const char* suffix : eng::store_files::kJournalSuffixes) in.push_back(store + suffix);
   std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(PARKING_CONTENT_DIR, ec);
+  for (auto it = std::filesystem::recursive_directory_iterator(scenes::content_dir(), ec);
        !ec && it != std::filesystem::recursive_directory_iterator();
        it.increment(ec))
     if (it->is_regular_file(ec)) in.push_back(it->path().string());

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "scenes/content_dir.h"
 
 namespace scenes::content {
 
@@ -642,7 +643,7 @@ const Loaded& loaded() {
   static const Loaded l = [] {
     Loaded out;
     try {
-      out.content = load_content(PARKING_CONTENT_DIR);
+      out.content = load_content(content_dir());
     } catch (const std::exception& e) {
       // ContentError names the file and item; anything else is reported as
       // well, and the scene is built without content rather than the game ending.

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth mesa-utils libgl1-mesa-dri
   clang libclang-rt-14-dev
+  desktop-file-utils appstream
 )
 
 missing=()

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "engine/core/log.h"
+#include "scenes/content_dir.h"
 
 namespace scenes::menu {
 
@@ -95,7 +96,7 @@ MenuContent load_menu_content(const std::filesystem::path& file) {
 const MenuContent& menu_content() {
   static const MenuContent c = [] {
     try {
-      return load_menu_content(std::filesystem::path(PARKING_CONTENT_DIR) / "menu.json");
+      return load_menu_content(std::filesystem::path(content_dir()) / "menu.json");
     } catch (const std::exception& e) {
       eng::log(std::string("content: ") + e.what() + "; the menu uses its built-in texts and layout");
       return MenuContent{};

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "scenes/content_dir.h"
 
 namespace scenes::yard {
 
@@ -91,7 +92,7 @@ bool parse_yard_content(const std::string& text, YardContent& out, std::string& 
 const YardContent& yard_content() {
   static const YardContent content = [] {
     YardContent c;
-    const std::string path = std::string(PARKING_CONTENT_DIR) + "/machines.json";
+    const std::string path = content_dir() + "/machines.json";
     std::ifstream in(path);
     if (!in) {
       eng::log("machine yard: cannot read " + path + "; the machines keep their built-in poses");
