@@ -104,6 +104,28 @@ TEST(ControlsCard, OpensByItselfOnceWhereTheRunAllowsItAndFromTheHelpButton) {
   EXPECT_TRUE(card_of(*second)->is_open());
 }
 
+TEST(ControlsCard, ThePausePanelOfADriveOpensIt) {
+  host::Host h;
+  h.log().set_echo(false);
+  h.store().write(k::kLevelNumber, 0);
+  state::flags(h.runtime()).mode = "Free";
+  ASSERT_TRUE(h.start("GamePlay"));
+  h.run_frames(2);
+  eng::Node* ui = h.runtime().find("UIManager");
+  ASSERT_NE(ui, nullptr);
+  h.runtime().send(*ui, "Pause", {}, eng::Receiver::Required);
+  eng::Node* help = ui->find_child("PausePanel/Help");
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(help->active_in_hierarchy());
+  auto* card = ui->find_child("ControlsCard")->get<scenes::ui::ControlsCard>();
+  EXPECT_FALSE(card->is_open());  // a drive never opens it by itself
+  ASSERT_TRUE(help->get<eng::Button>()->click());
+  EXPECT_TRUE(card->is_open());
+  ASSERT_TRUE(card->card->find_child("Close")->get<eng::Button>()->click());
+  EXPECT_FALSE(card->is_open());
+  EXPECT_TRUE(ui->find_child("PausePanel")->active_self());  // back to the pause panel
+}
+
 TEST(ControlsCard, ListsTheVehicleBindingsAsTheVehicleReadsThem) {
   const auto sheet = scenes::controls_sheet();
   ASSERT_FALSE(sheet.empty());
