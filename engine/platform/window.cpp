@@ -196,7 +196,11 @@ std::unique_ptr<GameWindow> GameWindow::open(
   }
   im.window = SDL_CreateWindow(cfg.title.c_str(), x, y, cfg.width, cfg.height, flags);
   if (!im.window) return fail("cannot open a window");
+  // Where the normal window is: asked of SDL, or (opened full screen) where
+  // it will be when full screen is left.
   im.windowed = {x, y, cfg.width, cfg.height, false};
+  if (SDL_Rect d; x == SDL_WINDOWPOS_CENTERED && SDL_GetDisplayBounds(0, &d) == 0)
+    im.windowed = {d.x + (d.w - cfg.width) / 2, d.y + (d.h - cfg.height) / 2, cfg.width, cfg.height, false};
   im.note_windowed();
   im.gl = SDL_GL_CreateContext(im.window);
   if (!im.gl) return fail("no OpenGL 3.3 context");

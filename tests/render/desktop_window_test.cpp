@@ -133,13 +133,17 @@ TEST_F(DesktopWindow, ARememberedPositionIsRestoredOnlyOnADisplay) {
   EXPECT_EQ(g.width, 800);
   window_.reset();
 
-  cfg.position = glm::ivec2(-30000, 20);  // a display that has gone
+  // A display that has gone, and the window opened full screen: it opens on
+  // the display there is, and knows where its normal window will be.
+  cfg.position = glm::ivec2(-30000, 20);
+  cfg.fullscreen = true;
   open(cfg);
   g = window_->geometry();
+  EXPECT_TRUE(g.fullscreen);
   SDL_Rect d;
   ASSERT_EQ(SDL_GetDisplayBounds(0, &d), 0);
-  EXPECT_GE(g.x, d.x);
-  EXPECT_LE(g.x + g.width, d.x + d.w);  // centred on the display instead
+  EXPECT_EQ(g.x, d.x + (d.w - 800) / 2);  // centred on the display
+  EXPECT_EQ(g.y, d.y + (d.h - 600) / 2);
   EXPECT_EQ(game_->log().count_containing("window: the remembered position -30000, 20 is off every display"), 1u);
 }
 
