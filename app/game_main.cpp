@@ -346,9 +346,10 @@ int run(int argc, char** argv, const RunOptions& ro) {
   opts.adverts = !no_adverts;
   opts.unasked_adverts = unasked_adverts;
   opts.verbose = verbose;
-  // A person playing (not a run that takes a picture) gets the first-run
-  // controls card and the window as they left it.
-  const bool personal = !screenshot;
+  // A person playing gets the first-run controls card and the window as they
+  // left it; a run that takes a picture, or records a script to be replayed
+  // exactly, keeps the standard window and pages.
+  const bool personal = !screenshot && !recorder;
   host::Host game(std::move(opts));
   state::allow_first_run_card(game.runtime(), personal);
   if (recorder && game.runtime().has_scene(scene)) recorder->begin(game.runtime(), scene);

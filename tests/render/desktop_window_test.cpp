@@ -73,7 +73,7 @@ class DesktopWindow : public ::testing::Test {
 };
 
 TEST_F(DesktopWindow, F12WritesATimeStampedPictureIntoTheFolderAndSaysWhere) {
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
   window_->screenshot_folder = [this] { return (dir_ / "Shots").string(); };  // made on the first picture
   game_->run_frames(2);
   for (int shot = 0; shot < 2; ++shot) {  // two in one second get names of their own
@@ -102,7 +102,7 @@ TEST_F(DesktopWindow, F12WritesATimeStampedPictureIntoTheFolderAndSaysWhere) {
 }
 
 TEST_F(DesktopWindow, APictureThatCannotBeWrittenIsReportedNotLost) {
-  open();
+  ASSERT_NO_FATAL_FAILURE(open());
   fs::create_directories(dir_);
   { std::ofstream(dir_ / "Shots") << "a file where the folder would be"; }
   window_->screenshot_folder = [this] { return (dir_ / "Shots").string(); };
@@ -113,12 +113,12 @@ TEST_F(DesktopWindow, APictureThatCannotBeWrittenIsReportedNotLost) {
   EXPECT_EQ(game_->log().count_containing("screenshot: not saved: " + (dir_ / "Shots").string()), 1u);
 }
 
-TEST_F(DesktopWindow, ARememberedPositionIsRestoredOnlyOnADisplay) {
+TEST_F(DesktopWindow, ARememberedPositionOnADisplayIsRestored) {
   GameWindow::Config cfg;
   cfg.width = 800;
   cfg.height = 600;
   cfg.position = glm::ivec2(40, 30);
-  open(cfg);
+  ASSERT_NO_FATAL_FAILURE(open(cfg));
   WindowGeometry g = window_->geometry();
   EXPECT_EQ(g.x, 40);
   EXPECT_EQ(g.y, 30);
@@ -131,14 +131,20 @@ TEST_F(DesktopWindow, ARememberedPositionIsRestoredOnlyOnADisplay) {
   g = window_->geometry();
   EXPECT_TRUE(g.fullscreen);
   EXPECT_EQ(g.width, 800);
-  window_.reset();
+}
 
+// (One window a test: SDL does not always bring the display back for a
+// second window in the same process on the virtual display.)
+TEST_F(DesktopWindow, OffEveryDisplayAndFullScreenItOpensOnTheDisplayThereIs) {
   // A display that has gone, and the window opened full screen: it opens on
   // the display there is, and knows where its normal window will be.
+  GameWindow::Config cfg;
+  cfg.width = 800;
+  cfg.height = 600;
   cfg.position = glm::ivec2(-30000, 20);
   cfg.fullscreen = true;
-  open(cfg);
-  g = window_->geometry();
+  ASSERT_NO_FATAL_FAILURE(open(cfg));
+  const WindowGeometry g = window_->geometry();
   EXPECT_TRUE(g.fullscreen);
   SDL_Rect d;
   ASSERT_EQ(SDL_GetDisplayBounds(0, &d), 0);
