@@ -51,6 +51,9 @@ void cell(eng::Node& box, const std::string& name, const std::string& s, int col
 ControlsCard& build_controls_card(eng::Node& parent, const std::vector<ControlsSection>& sections, int order) {
   auto& root = parent.add_child("ControlsCard");
   auto& c = root.add<ControlsCard>();
+  // Siblings draw by their widget's order: an empty text (which draws
+  // nothing and takes no pointer) gives the root its place among them.
+  root.add<eng::Text>().order = order;
   // One line for the column heads (with the first section's title), one
   // for each later section's title, one per row.
   std::size_t lines = sections.empty() ? 1 : sections.size();

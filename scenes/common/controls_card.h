@@ -38,7 +38,8 @@ class ControlsCard : public eng::Component {
 };
 
 // Builds parent/"ControlsCard" (with the component) and its inactive dialog
-// "ControlsCard/Card" drawn at `order`, with a "Close" button.
+// "ControlsCard/Card", drawn at `order` among the parent's children, with a
+// "Close" button.
 ControlsCard& build_controls_card(eng::Node& parent, const std::vector<ControlsSection>& sections, int order);
 
 }  // namespace scenes::ui
