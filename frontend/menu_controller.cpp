@@ -355,7 +355,7 @@ void menuController::MoreGames() {
 
 void menuController::yes() { runtime().device().quit(); }
 
-// --------------------------------------------------------------- desktop settings and help
+// --------------------------------------------------------------- the desktop's settings rows
 
 void menuController::AdvertsButton() {
   if (!Adverts) return warn(*this, missing("AdvertsButton", "Adverts"));
