@@ -68,7 +68,9 @@ std::vector<ui::ControlsSection> controls_sheet() {
            {std::string(kHandbrake.action), keys_of(kHandbrake), std::string(kHandbrake.pad), "Button on screen"},
            {std::string(kBoost.action), keys_of(kBoost), std::string(kBoost.pad), ""},
            {"Camera view", key_label(kit::CameraManager::kDefaultCycleKey), "", "Settings, Camera view"},
-           {"Pause", key_label(driving::UIController::kEscapeKey), "", "Pause button"},
+           {"Pause", "", "", "Pause button"},
+           // Escape during a drive asks whether to leave the game, as on the menu.
+           {"Leave the game", key_label(driving::UIController::kEscapeKey), "", ""},
        }});
   out.push_back({"Menu",
                  {

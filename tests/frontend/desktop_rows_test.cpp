@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "driving/ui_controller.h"
 #include "fixture.h"
 #include "kit/adverts/adverts.h"
 #include "kit/vehicle/driver_keys.h"
@@ -147,6 +148,10 @@ TEST(ControlsCard, ListsTheVehicleBindingsAsTheVehicleReadsThem) {
     EXPECT_EQ(r->gamepad, b.pad);
   }
   EXPECT_EQ(row("Steer")->keys, "Left, A / Right, D");
+  // Escape in a drive opens the exit prompt, not the pause panel; the card says so.
+  ASSERT_NE(row("Leave the game"), nullptr);
+  EXPECT_EQ(row("Leave the game")->keys, scenes::key_label(driving::UIController::kEscapeKey));
+  EXPECT_EQ(row("Pause")->keys, "");
   EXPECT_EQ(scenes::key_label(eng::key::kUp), "Up");
   EXPECT_EQ(scenes::key_label('w'), "W");
   EXPECT_EQ(scenes::key_label(eng::key::kF12), "F12");
