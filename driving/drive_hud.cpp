@@ -158,8 +158,11 @@ void DriveHud::on_late_update() {
   eng::vec3 to_bay = bay_->node().position() - vehicle_->position();
   to_bay.y = 0;
   bay_distance_ = glm::length(to_bay);
-  set_text(BayDistance, std::to_string(static_cast<int>(std::round(bay_distance_))) + " m");
+  // At the bay a direction means nothing: the arrow goes.
+  const bool here = bay_distance_ < kHereDistance;
+  set_text(BayDistance, here ? kHere : std::to_string(static_cast<int>(std::round(bay_distance_))) + " m");
   if (!BayArrow) return;
+  set_active(&BayArrow->node(), !here);
   // Screen up, laid on the ground: where the camera looks, or (looking
   // straight down) the top of its picture.
   const auto cameras = runtime().find_all<eng::Camera>();

@@ -46,6 +46,8 @@ class DriveHud : public eng::Component {
   eng::Text* FailReason = nullptr;
 
   static constexpr const char* kTimeRanOut = "Time ran out";
+  static constexpr const char* kHere = "Here";
+  static constexpr float kHereDistance = 2.0f;  // metres: nearer, the guide says kHere
   static constexpr const char* kWrecked = "Your vehicle was wrecked";
 
   void on_start() override;

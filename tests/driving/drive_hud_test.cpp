@@ -308,6 +308,12 @@ TEST(DriveHud, TheLayoutHoldsAtEveryWindowShape) {
         shown.push_back({b, w->screen_rect(canvas)});
       }
       EXPECT_GE(shown.size(), 12u);
+      // The parking progress keeps its count and its bar inside its box.
+      const eng::vec4 progress = gp->find_child("Slider")->get<eng::Widget>()->screen_rect(canvas);
+      for (const char* part : {"CountDownText", "Slider/ParkingTimeSlider"}) {
+        const eng::vec4 r = gp->find_child(part)->get<eng::Widget>()->screen_rect(canvas);
+        EXPECT_TRUE(r.x >= progress.x && r.y >= progress.y && r.z <= progress.z && r.w <= progress.w) << part;
+      }
       for (std::size_t i = 0; i < shown.size(); ++i)
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
           const eng::vec4 a = shown[i].second, b = shown[j].second;

@@ -182,6 +182,34 @@ TEST_F(GamePlayPictures, TheArrowPointsBackToABayBehindTheVehicle) {
   EXPECT_GT(im.share(b[0], mid, b[2], b[3], guide), im.share(b[0], b[1], b[2], mid, guide) + 0.05);
 }
 
+// In the bay, seen from above: the outline glows and the progress box holds
+// its count and its bar.
+TEST_F(GamePlayPictures, InTheBayTheOutlineGlowsAndTheProgressFillsItsBox) {
+  const Image im = shoot("drive-parking");
+  ASSERT_FALSE(im.px.empty());
+  const auto& box = widget<eng::Panel>("GamePlayUI/Slider");
+  const eng::vec4 outer = box.screen_rect({static_cast<float>(im.w), static_cast<float>(im.h)});
+  for (const char* part : {"GamePlayUI/CountDownText", "GamePlayUI/Slider/ParkingTimeSlider"}) {
+    const eng::vec4 r = widget<eng::Widget>(part).screen_rect({static_cast<float>(im.w), static_cast<float>(im.h)});
+    EXPECT_TRUE(r.x >= outer.x && r.y >= outer.y && r.z <= outer.z && r.w <= outer.w) << part << " outside its box";
+  }
+  EXPECT_EQ(widget<eng::Text>("GamePlayUI/CountDownText").text, "3");
+  const auto white = [](const std::array<int, 3>& p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
+  EXPECT_GT(share_in(im, widget<eng::Text>("GamePlayUI/CountDownText"), white), 0.05) << "the count's figure";
+  EXPECT_EQ(widget<eng::Text>("GamePlayUI/BayGuide/BayDistance").text, "Here");
+  // The outline in its bright colour around the bay.
+  const auto bays = rt().find_all<driving::Parking>();
+  ASSERT_EQ(bays.size(), 1u);
+  EXPECT_EQ(bays.front()->Outline->color, driving::Parking::kOutlineBright);
+  const eng::vec2 s = on_screen(im, bays.front()->node().position());
+  const auto glow = [](const std::array<int, 3>& p) {
+    return same_hue(
+        p, driving::Parking::kOutlineBright.r, driving::Parking::kOutlineBright.g, driving::Parking::kOutlineBright.b);
+  };
+  EXPECT_GT(im.share(s.x - 0.06, s.y - 0.17, s.x + 0.06, s.y + 0.17, glow), 0.08) << "at " << s.x << ", " << s.y;
+  EXPECT_LT(im.share(s.x + 0.14, s.y - 0.17, s.x + 0.26, s.y + 0.17, glow), 0.01) << "beside the bay";
+}
+
 // The completion panel tells the time taken and the damage; the failure
 // panel why the level failed.
 TEST_F(GamePlayPictures, TheEndPanelsSayHowTheDriveWent) {
