@@ -165,8 +165,11 @@ void DriveHud::on_late_update() {
   set_active(&BayArrow->node(), !here);
   // Screen up, laid on the ground: where the camera looks, or (looking
   // straight down) the top of its picture.
-  const auto cameras = runtime().find_all<eng::Camera>();
-  const eng::Node* eye = cameras.empty() ? vehicle_ : &cameras.front()->node();
+  if (!eye_ || !eye_->active_in_hierarchy()) {
+    const auto cameras = runtime().find_all<eng::Camera>();
+    eye_ = cameras.empty() ? nullptr : &cameras.front()->node();
+  }
+  const eng::Node* eye = eye_ ? eye_ : vehicle_;
   eng::vec3 ahead = eng::vec3(eye->forward().x, 0, eye->forward().z);
   if (glm::length(ahead) < 0.2f) ahead = eye->up();
   ahead = flat(ahead);

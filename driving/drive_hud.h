@@ -74,6 +74,7 @@ class DriveHud : public eng::Component {
   UIController* ui_ = nullptr;
   eng::Node* vehicle_ = nullptr;
   kit::Vehicle* physics_ = nullptr;
+  eng::Node* eye_ = nullptr;  // the camera that draws the drive
   Parking* bay_ = nullptr;
   bool touch_layout_ = false;
   bool layout_set_ = false;

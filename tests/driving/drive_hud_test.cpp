@@ -225,6 +225,42 @@ TEST(DriveHud, ThePanelsSayHowTheDriveEnded) {
   }
 }
 
+// Each field points at the object of its name, and every bay has its own
+// outline material (only the bay being driven brightens).
+TEST(DriveHud, EveryFieldIsWiredToTheObjectOfItsName) {
+  Drive d;
+  driving::DriveHud& hud = d.hud();
+  const std::pair<const eng::Component*, const char*> widgets[] = {{hud.BayArrow, "BayArrow"},
+                                                                   {hud.BayDistance, "BayDistance"},
+                                                                   {hud.LevelText, "LevelText"},
+                                                                   {hud.DamageBar, "DamageBar"},
+                                                                   {hud.DamageValue, "DamageValue"},
+                                                                   {hud.SpeedText, "SpeedText"},
+                                                                   {hud.GearText, "GearText"},
+                                                                   {hud.touchToggle, "touchToggle"},
+                                                                   {hud.CompleteTime, "CompleteTime"},
+                                                                   {hud.CompleteDamage, "CompleteDamage"},
+                                                                   {hud.FailReason, "FailReason"}};
+  for (auto [w, name] : widgets) {
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(w->node().name(), name);
+  }
+  for (auto [n, name] :
+       {std::pair{hud.BayGuide, "BayGuide"}, {hud.TouchButtons, "TouchButtons"}, {hud.KeyHint, "KeyHint"}}) {
+    ASSERT_NE(n, nullptr) << name;
+    EXPECT_EQ(n->name(), name);
+  }
+  std::vector<const eng::Material*> outlines;
+  d.rt().scene()->visit([&](eng::Node& n) {
+    if (auto* z = n.get<driving::Parking>()) {
+      ASSERT_NE(z->Outline, nullptr) << n.path();
+      for (const eng::Material* m : outlines) EXPECT_NE(m, z->Outline) << n.path();
+      outlines.push_back(z->Outline);
+    }
+  });
+  EXPECT_EQ(outlines.size(), 45u);
+}
+
 TEST(DriveHud, FormatsTheDriveTime) {
   const std::pair<float, const char*> rows[] = {
       {0, "0:00.0"}, {9.96f, "0:09.9"}, {65.3f, "1:05.3"}, {600, "10:00.0"}, {-1, "0:00.0"}};
