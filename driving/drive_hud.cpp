@@ -135,11 +135,13 @@ void DriveHud::on_update() {
     if (GearText) GearText->color = gear < 0 ? kReverseColour : kGearColour;
   }
 
+  const std::string damage_line =
+      damage > 0 ? "Damage " + damage_text + " / " + std::to_string(static_cast<int>(UIController::kDamageLimit))
+                 : "No damage";
+  set_text(CrashDamage, damage_line);
   if (gm_) {
     set_text(CompleteTime, "Time " + FormatDriveTime(gm_->drive_seconds()));
-    set_text(CompleteDamage,
-             damage > 0 ? "Damage " + damage_text + " / " + std::to_string(static_cast<int>(UIController::kDamageLimit))
-                        : "No damage");
+    set_text(CompleteDamage, damage_line);
     switch (gm_->failure()) {
       case gameManager::Failure::None: set_text(FailReason, ""); break;
       case gameManager::Failure::TimeRanOut: set_text(FailReason, kTimeRanOut); break;

@@ -5,7 +5,8 @@
 //     (up is straight ahead on screen), with the distance in metres
 //   - the level ("Level 3 / 15"), a damage meter that stays (the damage so
 //     far against the limit), the speed and the gear (R when reversing)
-//   - the completion panel's time and damage, the failure panel's reason
+//   - the crash and completion panels' damage, the completion panel's time,
+//     the failure panel's reason
 //   - which driving controls show: the on-screen buttons once the screen has
 //     been touched in this run of the game, on a phone, or when the stored
 //     "Touch Controls" reads 1 (the settings panel's toggle); else a small
@@ -41,6 +42,7 @@ class DriveHud : public eng::Component {
   eng::Node* TouchButtons = nullptr;  // the on-screen driving buttons
   eng::Node* KeyHint = nullptr;  // the key card shown instead of them
   eng::Toggle* touchToggle = nullptr;  // the settings panel's "On-screen controls"
+  eng::Text* CrashDamage = nullptr;  // the crash panel's damage line
   eng::Text* CompleteTime = nullptr;
   eng::Text* CompleteDamage = nullptr;
   eng::Text* FailReason = nullptr;

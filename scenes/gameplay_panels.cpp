@@ -346,6 +346,8 @@ Panels build_panels(eng::Scene& s, eng::Component* camera_views) {
 
   auto& crash = dialog(ui_node, "CrashPanel", "Your vehicle is wrecked!", 55, {560, 300});
   out.crash = &crash;
+  hud.CrashDamage = &text(crash, "CrashDamage", "", 28, {0.5f, 0.5f}, {480, 44}, {0, -35});
+  hud.CrashDamage->color = {1.0f, 0.62f, 0.55f, 1};
   bound_button(crash, ui, "Crashed_ok", "OK", {0.5f, 0.5f}, {300, 60}, {0, 50});
 
   auto& failed = dialog(ui_node, "LevelFailed", "Level failed", 50, {560, 450});

@@ -182,6 +182,8 @@ TEST(DriveHud, TheMetersFollowTheDrive) {
   d.h.run_frames(1);
   EXPECT_EQ(hud.DamageValue->text, "105");
   EXPECT_FLOAT_EQ(hud.DamageBar->fill(), 1.0f);  // full at the limit, not beyond
+  EXPECT_TRUE(hud.CrashDamage->node().active_in_hierarchy());
+  EXPECT_EQ(hud.CrashDamage->text, "Damage 105 / 100");
 }
 
 TEST(DriveHud, ThePanelsSayHowTheDriveEnded) {
@@ -239,6 +241,7 @@ TEST(DriveHud, EveryFieldIsWiredToTheObjectOfItsName) {
                                                                    {hud.GearText, "GearText"},
                                                                    {hud.touchToggle, "touchToggle"},
                                                                    {hud.CompleteTime, "CompleteTime"},
+                                                                   {hud.CrashDamage, "CrashDamage"},
                                                                    {hud.CompleteDamage, "CompleteDamage"},
                                                                    {hud.FailReason, "FailReason"}};
   for (auto [w, name] : widgets) {

@@ -268,6 +268,9 @@ TEST_F(GamePlayPictures, CrashDamageShowsTheCrashPanelOverTheDrive) {
   ASSERT_FALSE(im.px.empty());
   EXPECT_GT(im.distinct_colours(), 20u);
   expect_box_drawn(im, "CrashPanel");
+  const auto& line = widget<eng::Text>("CrashPanel/CrashDamage");
+  EXPECT_EQ(line.text, "Damage 105 / 100");
+  EXPECT_GT(share_in(im, line, [](auto p) { return near(p, 255, 158, 140, 30); }), 0.008) << "the damage line";
 }
 
 // The picture after a scenario does not hide the scenario's outcome: a failed
