@@ -238,6 +238,8 @@ void gameManager::SetPlayerPosition() {
 // --------------------------------------------------------------- every frame
 
 void gameManager::on_update() {
+  if (!isMissionCompleted && failure_ == Failure::None && !state::flags(runtime()).isPause)
+    drive_seconds_ += runtime().delta_time();
   if (state::flags(runtime()).mode_is(state::kModeTimeBased)) Clock();
   CompletionWatch();
 }
@@ -257,6 +259,7 @@ void gameManager::Clock() {
     if (Timer) Timer->text = FormatClock(0, 0, 0);
     f.timeOver = true;
     f.gameOver = true;
+    if (failure_ == Failure::None) failure_ = Failure::TimeRanOut;
     start_sequence(MissionFailed());
   }
 }
@@ -294,7 +297,10 @@ eng::Sequence gameManager::MissionFailed() {
   runtime().set_time_scale(0.0f);
 }
 
-void gameManager::StartMissionFailed() { start_sequence(MissionFailed()); }
+void gameManager::StartMissionFailed() {
+  if (failure_ == Failure::None) failure_ = Failure::Wrecked;
+  start_sequence(MissionFailed());
+}
 
 void gameManager::CalculateScore(std::int32_t counter) {
   // The score and the stored cash stop at the integer limits rather than wrap.

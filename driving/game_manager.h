@@ -82,6 +82,15 @@ class gameManager : public eng::Component {
 
   std::span<const eng::Operation> operations() const override;
 
+  // --- for the interface: how the drive went
+  // Why the level failed, the first time it did: the clock ran out, or the
+  // player acknowledged the crash panel of a wrecked vehicle.
+  enum class Failure { None, TimeRanOut, Wrecked };
+  Failure failure() const { return failure_; }
+  // Seconds of game time driven so far: it stops while paused and once the
+  // drive has completed or failed.
+  float drive_seconds() const { return drive_seconds_; }
+
   // The clock text for a remaining time split into its three display values:
   // each a whole number of at least two digits, colon-separated ("01:15:42").
   static std::string FormatClock(float minutes, float seconds, float hundredths);
@@ -91,6 +100,9 @@ class gameManager : public eng::Component {
   void SetUp();
   void Clock();
   void CompletionWatch();
+
+  Failure failure_ = Failure::None;
+  float drive_seconds_ = 0.0f;
 };
 
 }  // namespace driving

@@ -1,5 +1,6 @@
 #include "driving/parking.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "engine/core/runtime.h"
 #include "engine/core/warn.h"
 #include "engine/physics/collider.h"
+#include "engine/render/model.h"
 #include "state/flags.h"
 
 namespace driving {
@@ -30,6 +32,18 @@ void Parking::on_start() {
   isUp = false;
   sec = kHoldSeconds;
   state::flags(runtime()).isComplete = false;
+}
+
+void Parking::on_update() {
+  if (!Outline) return;
+  if (!vehicle_ || !vehicle_->active_in_hierarchy()) vehicle_ = runtime().find_with_tag("Traffic");
+  glow_ = 0.0f;
+  if (vehicle_) {
+    eng::vec3 d = vehicle_->position() - node().position();
+    d.y = 0;
+    glow_ = std::clamp((kOutlineFar - glm::length(d)) / (kOutlineFar - kOutlineNear), 0.0f, 1.0f);
+  }
+  Outline->color = isUp ? kOutlineParked : glm::mix(kOutlineDim, kOutlineBright, glow_);
 }
 
 void Parking::on_trigger_stay(eng::Collider& other) {

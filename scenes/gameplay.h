@@ -30,6 +30,9 @@
 namespace kit {
 class Vehicle;
 }
+namespace driving {
+class DriveHud;
+}
 
 namespace scenes {
 // Builds the whole driving scene (registered as "GamePlay").
@@ -92,6 +95,7 @@ struct Panels {
   eng::Node* canvas = nullptr;
   eng::Node* ui_manager = nullptr;
   eng::Node* game_play_ui = nullptr;
+  driving::DriveHud* hud = nullptr;  // the guidance, meters, panel lines and control layout
   eng::Node* car_controls = nullptr;  // carries kit::DrivingControls
   eng::Node* pause = nullptr;
   eng::Node* level_failed = nullptr;

@@ -2,7 +2,7 @@
 // "Levels", the level roots in order, all inactive) and the start-point
 // container (tag "Position", the start points in the same order). A level
 // root holds its bay ("Parking": the parking zone on a trigger, painted
-// lines, flashing lights and a pulsing marker) and its props (tag "Props",
+// lines with a glowing outline, flashing lights and a pulsing marker) and its props (tag "Props",
 // static colliders, so a hard hit counts as crash damage).
 #include <algorithm>
 #include <string>
@@ -111,6 +111,25 @@ void bay(eng::Node& level,
   auto& lines = n.add_child("Bay lines");
   lines.set_local_position({0, 0.03f - ride, 0});
   eng::add_mesh_renderer(lines, prim::plane(b.size), {looks.bay_paint}).cast_shadows = false;  // paint on the ground
+
+  // The outline: four unlit strips along the bay's edges, in a material of
+  // this bay's own that the zone brightens as the vehicle nears.
+  auto& outline = n.add_child("Outline");
+  outline.set_local_position({0, 0.05f - ride, 0});
+  auto glow = eng::make_material("bay outline", driving::Parking::kOutlineDim);
+  glow->unlit = true;
+  zone.Outline = glow.get();
+  const float strip = 0.22f;
+  const eng::MeshRef across = prim::box({b.size.x + strip, 0.03f, strip});
+  const eng::MeshRef along = prim::box({strip, 0.03f, b.size.y + strip});
+  for (int side = -1; side <= 1; side += 2) {
+    auto& end = outline.add_child(side < 0 ? "Near edge" : "Far edge");
+    end.set_local_position({0, 0, side * b.size.y * 0.5f});
+    eng::add_mesh_renderer(end, across, {glow}).cast_shadows = false;
+    auto& edge = outline.add_child(side < 0 ? "Left edge" : "Right edge");
+    edge.set_local_position({side * b.size.x * 0.5f, 0, 0});
+    eng::add_mesh_renderer(edge, along, {glow}).cast_shadows = false;
+  }
 
   // Lights at the far corners: their lamps pulse red to yellow, their light
   // between the two colours set here.

@@ -18,6 +18,9 @@ inline constexpr std::string_view kLevelNumber = "Level Number";
 inline constexpr std::string_view kLevelCompleted = "Level Completed";
 inline constexpr std::string_view kTilt = "Tilt";
 inline constexpr std::string_view kBtnControls = "Btn_controls";
+// On-screen driving controls in a drive: 1 always; otherwise (0, never chosen)
+// a small key card until the screen is touched, then the controls.
+inline constexpr std::string_view kTouchControls = "Touch Controls";
 // Graphics quality: 1 low, 2 medium, 3 high; 0 (never chosen) draws at the default, medium.
 inline constexpr std::string_view kGraphicsQuality = "Graphics Quality";
 // House adverts the player did not ask for (on pause, at page changes): 1 on;

@@ -5,6 +5,7 @@
 
 #include "engine/core/node.h"
 #include "engine/core/scene.h"
+#include "engine/ui/icons.h"
 
 namespace eng {
 namespace {
@@ -64,7 +65,8 @@ std::vector<UiItem> collect_widgets(const Scene& scene, const vec2& canvas) {
 Widget* hit_test(const Scene& scene, const vec2& canvas, const vec2& point) {
   const auto items = collect_widgets(scene, canvas);
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    if (it->alpha <= 0.0f || dynamic_cast<const Text*>(it->widget)) continue;
+    if (it->alpha <= 0.0f || dynamic_cast<const Text*>(it->widget) || dynamic_cast<const IconImage*>(it->widget))
+      continue;
     if (contains(it->rect, point)) return it->widget;
   }
   return nullptr;
@@ -102,6 +104,8 @@ std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget
       rect(r, p->color, p->corner_radius * k);
     } else if (auto* t = dynamic_cast<const Text*>(w)) {
       text(r, t->text, t->size * k, t->color, t->bold, t->align);
+    } else if (auto* ic = dynamic_cast<const IconImage*>(w)) {
+      add_icon(out, ic->icon, r, col(ic->color), col(vec4(0, 0, 0, 0)), ic->angle);
     } else if (auto* f = dynamic_cast<const FillImage*>(w)) {
       if (f->method == FillImage::Method::Radial) {
         UiCmd cmd;
@@ -125,12 +129,32 @@ std::vector<UiCmd> build_ui(const Scene& scene, const vec2& canvas, const Widget
       const float sink = (b == pressed) ? 3 * k : 0;
       rect({r.x, r.y + 5 * k, r.z, r.w + 5 * k}, vec4(0, 0, 0, 0.25f * c.a), 18 * k);
       rect({r.x, r.y + sink, r.z, r.w + sink}, c, 18 * k);
-      text({r.x, r.y + sink, r.z, r.w + sink},
-           b->label,
-           std::min(h * 0.45f, 40 * k),
-           ink_for(c),
-           true,
-           Text::Align::Center);
+      const vec4 face{r.x, r.y + sink, r.z, r.w + sink};
+      vec4 label_box = face;
+      if (b->icon != Icon::None) {
+        // The icon fills most of a square: the whole face without a label,
+        // else the face's left (or upper) end with the label beside it.
+        const bool alone = b->label.empty();
+        const bool tall = h > wd * 1.15f;
+        const float side = alone ? std::min(wd, h) : (tall ? std::min(wd, h * 0.55f) : std::min(h, wd * 0.55f));
+        vec4 square;
+        if (alone) {
+          const vec2 mid((face.x + face.z) * 0.5f, (face.y + face.w) * 0.5f);
+          square = {mid.x - side * 0.5f, mid.y - side * 0.5f, mid.x + side * 0.5f, mid.y + side * 0.5f};
+        } else if (tall) {
+          const float mx = (face.x + face.z) * 0.5f;
+          square = {mx - side * 0.5f, face.y + 4 * k, mx + side * 0.5f, face.y + 4 * k + side};
+          label_box.y = square.w;
+        } else {
+          square = {
+              face.x + 4 * k, (face.y + face.w - side) * 0.5f, face.x + 4 * k + side, (face.y + face.w + side) * 0.5f};
+          label_box.x = square.z;
+        }
+        const float inset = side * 0.18f;
+        square += vec4(inset, inset, -inset, -inset);
+        add_icon(out, b->icon, square, col(ink_for(c)), col(vec4(vec3(c), 1.0f)), 0);
+      }
+      text(label_box, b->label, std::min(h * 0.45f, 40 * k), ink_for(c), true, Text::Align::Center);
     } else if (auto* tg = dynamic_cast<const Toggle*>(w)) {
       const float ph = std::min(h * 0.7f, 44 * k), pw = ph * 1.8f;
       const vec4 pill{r.z - pw, r.y + (h - ph) * 0.5f, r.z, r.y + (h + ph) * 0.5f};

@@ -40,6 +40,7 @@ struct UiCmd {
   vec4 rect{0};
   vec4 color{1};
   float radius = 0;  // corner radius in canvas pixels (Rect)
+  float angle = 0;  // Rect: turned clockwise about its centre by this many radians
   float fill = 1;  // Pie: the visible part 0..1, clockwise from the top
   std::string text;  // Text
   float size = 0;  // Text: pixel size in the canvas

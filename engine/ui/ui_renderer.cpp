@@ -173,27 +173,29 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
                   float mode,
                   const vec4& uv,
                   float fill,
-                  const vec2& centre) {
-    const float xs[4] = {r.x, r.z, r.z, r.x}, ys[4] = {r.y, r.y, r.w, r.w};
+                  const vec2& centre,
+                  float angle = 0) {
+    float xs[4] = {r.x, r.z, r.z, r.x}, ys[4] = {r.y, r.y, r.w, r.w};
+    float lx[4], ly[4];
+    for (int k = 0; k < 4; ++k) {
+      lx[k] = xs[k] - centre.x;
+      ly[k] = ys[k] - centre.y;
+    }
+    // A turned rectangle: the corners turn about the centre, the shape is
+    // still measured in its own unturned frame.
+    if (angle != 0) {
+      const float ca = std::cos(angle), sa = std::sin(angle);
+      for (int k = 0; k < 4; ++k) {
+        xs[k] = centre.x + lx[k] * ca - ly[k] * sa;
+        ys[k] = centre.y + lx[k] * sa + ly[k] * ca;
+      }
+    }
     const float us[4] = {uv.x, uv.z, uv.z, uv.x}, vs[4] = {uv.y, uv.y, uv.w, uv.w};
     const int order[6] = {0, 1, 2, 0, 2, 3};
     im.quad_modes.push_back(static_cast<int>(mode + 0.5f));
     for (int k : order)
-      im.verts.push_back({xs[k],
-                          ys[k],
-                          xs[k] - centre.x,
-                          ys[k] - centre.y,
-                          c.r,
-                          c.g,
-                          c.b,
-                          c.a,
-                          half.x,
-                          half.y,
-                          radius,
-                          mode,
-                          us[k],
-                          vs[k],
-                          fill});
+      im.verts.push_back(
+          {xs[k], ys[k], lx[k], ly[k], c.r, c.g, c.b, c.a, half.x, half.y, radius, mode, us[k], vs[k], fill});
   };
   for (const UiCmd& c : cmds) {
     if (c.color.a <= 0.001f) continue;
@@ -203,7 +205,15 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
     switch (c.kind) {
       case UiCmd::Kind::Rect:
         // One pixel of margin so the smoothed edge is not cut off.
-        quad({c.rect.x - 1, c.rect.y - 1, c.rect.z + 1, c.rect.w + 1}, c.color, half, c.radius, 0, vec4(0), 1, centre);
+        quad({c.rect.x - 1, c.rect.y - 1, c.rect.z + 1, c.rect.w + 1},
+             c.color,
+             half,
+             c.radius,
+             0,
+             vec4(0),
+             1,
+             centre,
+             c.angle);
         break;
       case UiCmd::Kind::Pie:
         quad({c.rect.x - 1, c.rect.y - 1, c.rect.z + 1, c.rect.w + 1}, c.color, half, 0, 2, vec4(0), c.fill, centre);

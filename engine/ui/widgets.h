@@ -13,6 +13,7 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/message.h"
+#include "engine/ui/icons.h"
 
 namespace eng {
 
@@ -66,10 +67,21 @@ class FillImage : public Widget {
   float fill_ = 1.0f;
 };
 
+// An icon drawn by code (icons.h) in the widget's colour, turned clockwise by
+// `angle` radians. Like a text, it never blocks the pointer.
+class IconImage : public Widget {
+ public:
+  Icon icon = Icon::None;
+  float angle = 0;
+};
+
 class Button : public Widget {
  public:
   bool interactable = true;
   std::string label;
+  // Drawn in the button's ink: alone, in the middle; with a label, on the
+  // left of it (or above it in a button taller than wide).
+  Icon icon = Icon::None;
   std::vector<Binding> on_click;
   // Presses the button as the player would: nothing when not interactable or
   // not active in the hierarchy. Returns whether it was pressed.

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,10 +20,12 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "driving/game_manager.h"
+#include "driving/parking.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
@@ -71,13 +74,42 @@ class GamePlayPictures : public ScenarioPictures {
     // Beside the box the dimmed drive shows, far less of it in the box's colour.
     EXPECT_GT(inside, im.share(0, 0, r.x / w * 0.9, 1, want) + 0.3) << panel;
   }
+
+  // Pixels of a widget's rectangle that pass `f`, as a share.
+  static double share_in(const Image& im, const eng::Widget& w, auto f) {
+    const auto b = fraction_box(w, im);
+    return im.share(b[0], b[1], b[2], b[3], f);
+  }
+  template <class W>
+  W& widget(const std::string& path) {
+    W* w = at("Canvas/UIManager/" + path).get<W>();
+    if (!w) throw std::runtime_error("no widget at " + path);
+    return *w;
+  }
+
+  // Over a drive: the arrow to the bay in its yellow, the bay itself in
+  // view ahead (unless it lies behind), and the boxes of the level, the
+  // damage meter and the speed.
+  void expect_drive_hud(const Image& im, bool bay_ahead = true) {
+    const auto guide = [](const std::array<int, 3>& p) { return same_hue(p, 1.0f, 0.86f, 0.25f); };
+    const auto boxed = [](const std::array<int, 3>& p) { return near(p, 20, 28, 46, 12); };
+    EXPECT_GT(share_in(im, widget<eng::IconImage>("GamePlayUI/BayGuide/BayArrow"), guide), 0.15) << "the arrow";
+    EXPECT_GT(share_in(im, widget<eng::Text>("GamePlayUI/BayGuide/BayDistance"), guide), 0.04) << "the distance";
+    for (const char* b : {"GamePlayUI/LevelBox", "GamePlayUI/DamageMeter", "GamePlayUI/SpeedBox"})
+      EXPECT_GT(share_in(im, widget<eng::Panel>(b), boxed), 0.4) << b;
+    EXPECT_GT(share_in(im, widget<eng::Text>("GamePlayUI/LevelBox/LevelText"), [](auto p) { return p[0] > 200; }), 0.04)
+        << "the level's letters";
+    if (!bay_ahead) return;
+    const auto bays = rt().find_all<driving::Parking>();
+    ASSERT_EQ(bays.size(), 1u);
+    const eng::vec2 s = on_screen(im, bays.front()->node().position());
+    EXPECT_TRUE(s.x > 0.05f && s.x < 0.95f && s.y > 0.05f && s.y < 0.95f) << "the bay at " << s.x << ", " << s.y;
+  }
 };
 
 // The colours of the vehicle's paint, as the game manager applied it: the
-// shared body material of the auto-rickshaw and the bus (its colour times the
-// two commonest colours of its paint texture, a pattern of a base and an
-// accent), the jeep's own copy of its paint slot. Near-greys are left out, so
-// the asphalt does not pass for a white accent. `body` is a renderer drawing it.
+// shared body material of the auto-rickshaw and the bus, the jeep's own copy
+// of its paint slot (paint_colours). `body` is a renderer drawing it.
 std::vector<eng::vec3> paint_of(const eng::Runtime& rt, const eng::Node& vehicle, const eng::MeshRenderer*& body) {
   body = nullptr;
   eng::Node* manager = rt.find("GameManager");
@@ -96,20 +128,7 @@ std::vector<eng::vec3> paint_of(const eng::Runtime& rt, const eng::Node& vehicle
       }
   }
   if (!m) return {};
-  const eng::vec3 tint(m->color);
-  if (!m->main_texture) return {tint};
-  std::map<std::array<std::uint8_t, 3>, int> count;
-  const auto& px = m->main_texture->rgba;
-  for (std::size_t i = 0; i + 3 < px.size(); i += 4) ++count[{px[i], px[i + 1], px[i + 2]}];
-  std::vector<std::pair<int, std::array<std::uint8_t, 3>>> ranked;
-  for (const auto& [c, n] : count) ranked.push_back({n, c});
-  std::sort(ranked.rbegin(), ranked.rend());
-  std::vector<eng::vec3> out;
-  for (std::size_t i = 0; i < std::min<std::size_t>(2, ranked.size()); ++i) {
-    const eng::vec3 c = tint * eng::vec3(ranked[i].second[0], ranked[i].second[1], ranked[i].second[2]) / 255.0f;
-    if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.15f) out.push_back(c);
-  }
-  return out;
+  return paint_colours(*m);
 }
 
 TEST_F(GamePlayPictures, EachVehicleTypeDrivesInTheCityInItsPaint) {
@@ -144,6 +163,96 @@ TEST_F(GamePlayPictures, EachVehicleTypeDrivesInTheCityInItsPaint) {
     EXPECT_GT(at_vehicle, 0.2) << "the paint is not where the vehicle is, at " << s.x << ", " << s.y;
     // ... and it is the vehicle's: the road just beside it is not painted so.
     EXPECT_LT(im.share(s.x + 0.15, s.y - 0.08, s.x + 0.25, s.y + 0.08, painted), 0.05);
+    expect_drive_hud(im);
+  }
+}
+
+// A bay behind the vehicle, out of sight: the arrow points back at it.
+TEST_F(GamePlayPictures, TheArrowPointsBackToABayBehindTheVehicle) {
+  const Image im = shoot("drive-bay-behind");
+  ASSERT_FALSE(im.px.empty());
+  expect_drive_hud(im, false);
+  const auto& arrow = widget<eng::IconImage>("GamePlayUI/BayGuide/BayArrow");
+  EXPECT_GT(std::abs(arrow.angle), 2.0f) << "the arrow points " << arrow.angle;
+  // Drawn turned: the lower half of its box (where the head of an arrow
+  // pointing back is) holds more of it than the upper half.
+  const auto b = fraction_box(arrow, im);
+  const auto guide = [](const std::array<int, 3>& p) { return same_hue(p, 1.0f, 0.86f, 0.25f); };
+  const double mid = (b[1] + b[3]) * 0.5;
+  EXPECT_GT(im.share(b[0], mid, b[2], b[3], guide), im.share(b[0], b[1], b[2], mid, guide) + 0.05);
+}
+
+// In the bay, seen from above: the outline glows and the progress box holds
+// its count and its bar.
+TEST_F(GamePlayPictures, InTheBayTheOutlineGlowsAndTheProgressFillsItsBox) {
+  const Image im = shoot("drive-parking");
+  ASSERT_FALSE(im.px.empty());
+  const auto& box = widget<eng::Panel>("GamePlayUI/Slider");
+  const eng::vec4 outer = box.screen_rect({static_cast<float>(im.w), static_cast<float>(im.h)});
+  for (const char* part : {"GamePlayUI/CountDownText", "GamePlayUI/Slider/ParkingTimeSlider"}) {
+    const eng::vec4 r = widget<eng::Widget>(part).screen_rect({static_cast<float>(im.w), static_cast<float>(im.h)});
+    EXPECT_TRUE(r.x >= outer.x && r.y >= outer.y && r.z <= outer.z && r.w <= outer.w) << part << " outside its box";
+  }
+  EXPECT_EQ(widget<eng::Text>("GamePlayUI/CountDownText").text, "3");
+  const auto white = [](const std::array<int, 3>& p) { return p[0] > 220 && p[1] > 220 && p[2] > 220; };
+  EXPECT_GT(share_in(im, widget<eng::Text>("GamePlayUI/CountDownText"), white), 0.05) << "the count's figure";
+  EXPECT_EQ(widget<eng::Text>("GamePlayUI/BayGuide/BayDistance").text, "Here");
+  // The outline in its bright colour around the bay.
+  const auto bays = rt().find_all<driving::Parking>();
+  ASSERT_EQ(bays.size(), 1u);
+  EXPECT_EQ(bays.front()->Outline->color, driving::Parking::kOutlineBright);
+  const eng::vec2 s = on_screen(im, bays.front()->node().position());
+  const auto glow = [](const std::array<int, 3>& p) {
+    return same_hue(
+        p, driving::Parking::kOutlineBright.r, driving::Parking::kOutlineBright.g, driving::Parking::kOutlineBright.b);
+  };
+  EXPECT_GT(im.share(s.x - 0.06, s.y - 0.17, s.x + 0.06, s.y + 0.17, glow), 0.08) << "at " << s.x << ", " << s.y;
+  EXPECT_LT(im.share(s.x + 0.14, s.y - 0.17, s.x + 0.26, s.y + 0.17, glow), 0.01) << "beside the bay";
+}
+
+// The completion panel tells the time taken and the damage; the failure
+// panel why the level failed.
+TEST_F(GamePlayPictures, TheEndPanelsSayHowTheDriveWent) {
+  {
+    const Image im = shoot("drive-complete");
+    ASSERT_FALSE(im.px.empty());
+    expect_box_drawn(im, "LevelComplete");
+    const auto& time = widget<eng::Text>("LevelComplete/CompleteTime");
+    EXPECT_TRUE(time.text.starts_with("Time 0:")) << time.text;
+    EXPECT_EQ(widget<eng::Text>("LevelComplete/CompleteDamage").text, "Damage 35 / 100");
+    const auto white = [](const std::array<int, 3>& p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+    for (const char* line : {"LevelComplete/CompleteTime", "LevelComplete/CompleteDamage"})
+      EXPECT_GT(share_in(im, widget<eng::Text>(line), white), 0.02) << line;
+    // The damage meter behind the panel shows the knock: its bar about a third full.
+    EXPECT_NEAR(widget<eng::FillImage>("GamePlayUI/DamageMeter/DamageBar").fill(), 0.35f, 1e-3f);
+  }
+  {
+    const Image im = shoot("drive-failed");
+    ASSERT_FALSE(im.px.empty());
+    expect_box_drawn(im, "LevelFailed");
+    const auto& reason = widget<eng::Text>("LevelFailed/FailReason");
+    EXPECT_EQ(reason.text, "Time ran out");
+    // Its letters in its colour, which nothing else on the panel has.
+    const auto pink = [](const std::array<int, 3>& p) { return near(p, 255, 158, 140, 30); };
+    EXPECT_GT(share_in(im, reason, pink), 0.008) << "the reason's letters";
+    EXPECT_LT(share_in(im, widget<eng::Button>("LevelFailed/Retry"), pink), 0.001);
+  }
+}
+
+// A 4:3 and a 21:9 window: every box of the drive is drawn where its anchor
+// puts it, inside the picture (the layout itself is checked at many more
+// shapes headless, in tests/driving/drive_hud_test.cpp).
+TEST_F(GamePlayPictures, TheDriveHoldsInFourThreeAndTwentyOneNineWindows) {
+  for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{2560, 1080}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const Image im = shoot_sized("drive-jeep", w, h);
+    ASSERT_FALSE(im.px.empty());
+    expect_drive_hud(im);
+    const auto yellow = [](const std::array<int, 3>& p) { return same_hue(p, 0.95f, 0.70f, 0.12f); };
+    for (const char* b : {"GamePlayUI/Pause", "GamePlayUI/Settings", "GamePlayUI/NextView"})
+      EXPECT_GT(share_in(im, widget<eng::Button>(b), yellow), 0.4) << b;
+    const auto card = [](const std::array<int, 3>& p) { return p[2] > p[0] && p[2] < 90; };
+    EXPECT_GT(share_in(im, widget<eng::Panel>("GamePlayUI/CarControls/KeyHint"), card), 0.3) << "the key card";
   }
 }
 
@@ -159,6 +268,9 @@ TEST_F(GamePlayPictures, CrashDamageShowsTheCrashPanelOverTheDrive) {
   ASSERT_FALSE(im.px.empty());
   EXPECT_GT(im.distinct_colours(), 20u);
   expect_box_drawn(im, "CrashPanel");
+  const auto& line = widget<eng::Text>("CrashPanel/CrashDamage");
+  EXPECT_EQ(line.text, "Damage 105 / 100");
+  EXPECT_GT(share_in(im, line, [](auto p) { return near(p, 255, 158, 140, 30); }), 0.008) << "the damage line";
 }
 
 // The picture after a scenario does not hide the scenario's outcome: a failed

@@ -24,6 +24,7 @@
 #include "engine/core/runtime.h"
 #include "engine/render/gl_renderer.h"
 #include "engine/render/model.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/widgets.h"
 #include "frontend/store_manager.h"
 #include "host/host.h"
@@ -38,16 +39,6 @@ using namespace picture;
 class MenuPictures : public ScenarioPictures {
  protected:
   MenuPictures() : ScenarioPictures("menu") {}
-
-  eng::Node& at(const std::string& path) {
-    const auto slash = path.find('/');
-    for (auto& r : rt().scene()->roots())
-      if (r->name() == path.substr(0, slash)) {
-        if (slash == std::string::npos) return *r;
-        if (eng::Node* n = r->find_child(path.substr(slash + 1))) return *n;
-      }
-    throw std::runtime_error("no object " + path);
-  }
 
   // A widget's rectangle as fractions of the picture.
   static std::array<double, 4> box(const eng::Widget& w) {
@@ -68,25 +59,6 @@ class MenuPictures : public ScenarioPictures {
 };
 
 const auto kYellow = [](const std::array<int, 3>& p) { return same_hue(p, 0.95f, 0.70f, 0.12f); };
-
-// The colours a painted body shows: its material's colour, times the two
-// commonest colours of its texture when it has one; near-greys left out.
-std::vector<eng::vec3> paint_colours(const eng::Material& m) {
-  const eng::vec3 tint(m.color);
-  if (!m.main_texture) return {tint};
-  std::map<std::array<std::uint8_t, 3>, int> count;
-  const auto& px = m.main_texture->rgba;
-  for (std::size_t i = 0; i + 3 < px.size(); i += 4) ++count[{px[i], px[i + 1], px[i + 2]}];
-  std::vector<std::pair<int, std::array<std::uint8_t, 3>>> ranked;
-  for (const auto& [c, n] : count) ranked.push_back({n, c});
-  std::sort(ranked.rbegin(), ranked.rend());
-  std::vector<eng::vec3> out;
-  for (std::size_t i = 0; i < std::min<std::size_t>(2, ranked.size()); ++i) {
-    const eng::vec3 c = tint * eng::vec3(ranked[i].second[0], ranked[i].second[1], ranked[i].second[2]) / 255.0f;
-    if (std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) > 0.15f) out.push_back(c);
-  }
-  return out;
-}
 
 // The painted renderer of a showroom model: the jeep's body (slot 3), the
 // others' body panels.
@@ -250,3 +222,43 @@ TEST_F(MenuPictures, TheControlsCardCoversThePageWithTheRealBindings) {
 }
 
 }  // namespace
+
+// The pages in a 4:3 and a 21:9 window: every widget shown lies inside the
+// picture, and the page's main buttons are drawn where their anchors put them.
+TEST_F(MenuPictures, ThePagesHoldInFourThreeAndTwentyOneNineWindows) {
+  struct Row {
+    const char* script;
+    const char* button;  // a main button of the page
+    eng::vec3 colour;  // its colour
+  };
+  const eng::vec3 yellow{0.95f, 0.70f, 0.12f}, green{0.22f, 0.72f, 0.40f};
+  const Row rows[] = {{"menu-main", "Canvas/MainMenu/Play", yellow},
+                      {"menu-vehicles", "Canvas/VehicleSelection/Jeep", yellow},
+                      {"menu-store-jeep", "Canvas/StoreManager/Play", green},  // green: the paint shown is owned
+                      {"menu-levels", "Canvas/level/JeepLevels/Level 0", yellow},
+                      {"menu-modes", "Canvas/ModeSelection/Free", yellow}};
+  for (const auto& [w, h] : {std::pair{1024, 768}, std::pair{2560, 1080}})
+    for (const Row& r : rows) {
+      SCOPED_TRACE(std::string(r.script) + " " + std::to_string(w) + "x" + std::to_string(h));
+      const Image im = shoot_sized(r.script, w, h);
+      ASSERT_FALSE(im.px.empty());
+      const eng::vec2 canvas(static_cast<float>(w), static_cast<float>(h));
+      for (const eng::UiItem& it : eng::collect_widgets(*rt().scene(), canvas)) {
+        const eng::vec4 b = it.rect;
+        // Full-page backgrounds and the main page's road may reach past the
+        // edges; nothing else does.
+        if (b.z - b.x >= canvas.x - 1 && b.w - b.y >= canvas.y - 1) continue;
+        if (it.widget->node().path().find("/Road/") != std::string::npos) continue;
+        EXPECT_TRUE(b.x >= -0.5f && b.y >= -0.5f && b.z <= canvas.x + 0.5f && b.w <= canvas.y + 0.5f)
+            << it.widget->node().path() << " at " << b.x << "," << b.y << " - " << b.z << "," << b.w;
+      }
+      const auto fb = fraction_box(*at(r.button).get<eng::Button>(), im);
+      EXPECT_GT(im.share(fb[0],
+                         fb[1],
+                         fb[2],
+                         fb[3],
+                         [&](const std::array<int, 3>& p) { return same_hue(p, r.colour.r, r.colour.g, r.colour.b); }),
+                0.5)
+          << r.button;
+    }
+}

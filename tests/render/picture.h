@@ -57,7 +57,7 @@ class VirtualDisplay {
              fd.c_str(),
              "-screen",
              "0",
-             "1280x720x24",
+             "2560x1440x24",  // room for the widest window the pictures use (2560x1080)
              "-nolisten",
              "tcp",
              static_cast<char*>(nullptr));
