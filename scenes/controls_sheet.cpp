@@ -67,7 +67,7 @@ std::vector<ui::ControlsSection> controls_sheet() {
            {"Steer", pair_of(kSteerLeft, kSteerRight), std::string(kSteerLeft.pad), "Arrows on screen, or tilt"},
            {std::string(kHandbrake.action), keys_of(kHandbrake), std::string(kHandbrake.pad), "Button on screen"},
            {std::string(kBoost.action), keys_of(kBoost), std::string(kBoost.pad), ""},
-           {"Camera view", key_label(kit::CameraManager::kDefaultCycleKey), "", "Settings, Camera view"},
+           {"Camera view", key_label(kit::CameraManager::kDefaultCycleKey), "", "Camera button"},
            {"Pause", "", "", "Pause button"},
            // Escape during a drive asks whether to leave the game, as on the menu.
            {"Leave the game", key_label(driving::UIController::kEscapeKey), "", ""},
