@@ -13,14 +13,29 @@
 //   BM_RawGamePace         the same pattern with the commits and the
 //                          scene-change checkpoint on the calling thread,
 //                          on the same file.
+//   BM_AfterPause          40 bursts of 5 writes, each after 0.6 s without
+//                          one, as the game writes (a purchase, a finished
+//                          level): the store's thread is asleep each time.
 //   BM_Open/<keys>         opening an existing store, its integrity check included.
 //   BM_PageCheck/<c>/<keys> the page check alone: 0 quick_check, 1 integrity_check.
 //
 // Counters (microseconds): max_us, p99_us, p50_us, mean_us of the writes;
 // for the game-pace cases also ckpt_max_us (the scene-change call) and
 // first_after_ckpt_max_us (the worst first write after a checkpoint).
+// Each paced write also says whether the thread lost its CPU during it
+// (getrusage, read outside the timed span): max_ran_through_us is the worst
+// write that kept its CPU throughout, and max_cpu_us the most CPU time a
+// write used (the two getrusage calls around it included; on a virtual
+// machine, time the host gave the CPU to others is not counted): the cost
+// of the write itself;
+// over_1ms counts the writes over 1 ms, and of them blocked_over_1ms those
+// that slept (a lock, a wait for I/O: the store's fault) and
+// preempted_over_1ms those the scheduler stopped for another thread (the
+// machine's: on a busy machine that happens to any code, about as often as
+// the time it takes).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,6 +91,55 @@ void report(benchmark::State& state, std::vector<double> us) {
   state.counters["p99_us"] = us[us.size() * 99 / 100];
   state.counters["p50_us"] = us[us.size() / 2];
   state.counters["mean_us"] = std::accumulate(us.begin(), us.end(), 0.0) / static_cast<double>(us.size());
+}
+
+// One paced write: how long it took and whether the thread gave up its CPU
+// meanwhile, by sleeping (voluntary) or by being preempted (involuntary).
+struct Timed {
+  double us = 0;
+  double cpu_us = 0;  // the thread's own CPU time (a virtual machine's stolen time not counted)
+  bool slept = false, preempted = false;
+};
+
+double cpu_us(const rusage& r) {
+  return 1e6 * static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+         static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
+template <typename Write>
+Timed timed(Write&& write) {
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  const auto t0 = Clock::now();
+  write();
+  Timed t{us_since(t0)};
+  getrusage(RUSAGE_THREAD, &after);
+  t.cpu_us = cpu_us(after) - cpu_us(before);
+  t.slept = after.ru_nvcsw != before.ru_nvcsw;
+  t.preempted = after.ru_nivcsw != before.ru_nivcsw;
+  return t;
+}
+
+void report_paced(benchmark::State& state, const std::vector<Timed>& writes) {
+  std::vector<double> us;
+  double ran_through = 0, cpu = 0;
+  int over = 0, blocked = 0, preempted = 0;
+  for (const Timed& t : writes) {
+    us.push_back(t.us);
+    if (!t.slept && !t.preempted) ran_through = std::max(ran_through, t.us);
+    cpu = std::max(cpu, t.cpu_us);
+    if (t.us > 1000) {
+      ++over;
+      blocked += t.slept ? 1 : 0;
+      preempted += t.preempted && !t.slept ? 1 : 0;
+    }
+  }
+  report(state, std::move(us));
+  state.counters["max_ran_through_us"] = ran_through;
+  state.counters["max_cpu_us"] = cpu;
+  state.counters["over_1ms"] = over;
+  state.counters["blocked_over_1ms"] = blocked;
+  state.counters["preempted_over_1ms"] = preempted;
 }
 
 // A bare connection set up as the store sets up its own.
@@ -158,17 +222,17 @@ void BM_RawBackToBack(benchmark::State& state) {
 template <typename Write, typename SceneChange>
 void game_pace(benchmark::State& state, Write&& write, SceneChange&& scene_change) {
   const auto keys = key_names();
-  std::vector<double> writes, checkpoints, first_after;
+  std::vector<Timed> writes;
+  std::vector<double> checkpoints, first_after;
   bool after_checkpoint = false;
   int value = 0;
   for (int frame = 0; frame < kFrames; ++frame) {
     const auto frame_start = Clock::now();
     for (int i = 0; i < kWritesPerFrame; ++i) {
-      const auto t0 = Clock::now();
       ++value;  // always a new value, so no write is skipped as unchanged
-      write(keys[static_cast<std::size_t>((frame * kWritesPerFrame + i) % kKeys)], value);
-      writes.push_back(us_since(t0));
-      if (after_checkpoint) first_after.push_back(writes.back());
+      const std::string& key = keys[static_cast<std::size_t>((frame * kWritesPerFrame + i) % kKeys)];
+      writes.push_back(timed([&] { write(key, value); }));
+      if (after_checkpoint) first_after.push_back(writes.back().us);
       after_checkpoint = false;
     }
     if (frame % kFramesPerScene == kFramesPerScene - 1) {
@@ -179,7 +243,7 @@ void game_pace(benchmark::State& state, Write&& write, SceneChange&& scene_chang
     }
     std::this_thread::sleep_until(frame_start + std::chrono::microseconds(16667));
   }
-  report(state, writes);
+  report_paced(state, writes);
   state.counters["ckpt_max_us"] = *std::max_element(checkpoints.begin(), checkpoints.end());
   state.counters["first_after_ckpt_max_us"] = *std::max_element(first_after.begin(), first_after.end());
 }
@@ -200,6 +264,25 @@ void BM_RawGamePace(benchmark::State& state) {
     Raw raw(file, false);
     game_pace(
         state, [&](const std::string& key, int v) { raw.upsert(key, v); }, [&] { raw.checkpoint(); });
+  }
+}
+
+void BM_AfterPause(benchmark::State& state) {
+  constexpr int kBursts = 40;
+  const auto keys = key_names();
+  for (auto _ : state) {
+    auto store = eng::SqliteStore::open(fresh_file("pause.db"));
+    std::vector<Timed> writes;
+    int value = 0;
+    for (int burst = 0; burst < kBursts; ++burst) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      for (int i = 0; i < kWritesPerFrame; ++i) {
+        ++value;
+        const std::string& key = keys[static_cast<std::size_t>(value % kKeys)];
+        writes.push_back(timed([&] { store->write(key, value); }));
+      }
+    }
+    report_paced(state, writes);
   }
 }
 
@@ -244,6 +327,7 @@ BENCHMARK(BM_BackToBack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillis
 BENCHMARK(BM_RawBackToBack)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GamePace)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawGamePace)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AfterPause)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open)->Arg(60)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -86,7 +86,7 @@ std::unique_ptr<PendingLog> PendingLog::open(sqlite3_vfs* vfs,
   return log;
 }
 
-bool PendingLog::write_at(const std::string& bytes, std::int64_t offset) {
+bool PendingLog::write_at(std::string_view bytes, std::int64_t offset) {
   return file_->pMethods->xWrite(file_, bytes.data(), static_cast<int>(bytes.size()), offset) == SQLITE_OK;
 }
 
@@ -118,12 +118,28 @@ std::vector<PendingRecord> PendingLog::read_all() {
   return out;
 }
 
+void PendingLog::put_header(std::string& out, std::uint32_t generation, std::uint32_t first_seq) const {
+  const std::size_t at = out.size();
+  out.append(kMagic, sizeof kMagic);
+  put32(out, generation);
+  put32(out, first_seq);
+  put32(out, 0);
+  put32(out, checksum(0, out.data() + at, out.size() - at));
+}
+
+void PendingLog::put_record(
+    std::string& out, std::uint32_t generation, std::uint32_t seq, std::string_view key, std::int32_t value) const {
+  const std::size_t at = out.size();
+  put32(out, seq);
+  put32(out, static_cast<std::uint32_t>(value));
+  put32(out, static_cast<std::uint32_t>(key.size()));
+  out += key;
+  put32(out, checksum(generation, out.data() + at, out.size() - at));
+}
+
 bool PendingLog::restart(std::uint32_t first_seq) {
-  std::string h(kMagic, sizeof kMagic);
-  put32(h, generation_ + 1);
-  put32(h, first_seq);
-  put32(h, 0);
-  put32(h, checksum(0, h.data(), h.size()));
+  std::string h;
+  put_header(h, generation_ + 1, first_seq);
   if (!write_at(h, 0)) return false;
   ++generation_;
   broken_ = false;
@@ -132,22 +148,36 @@ bool PendingLog::restart(std::uint32_t first_seq) {
   return true;
 }
 
-bool PendingLog::append(std::uint32_t seq, const std::string& key, std::int32_t value) {
+bool PendingLog::append(std::uint32_t seq, std::string_view key, std::int32_t value) {
   if (broken_ || seq != next_seq_ || key.size() > 4096) return false;
-  std::string r;
-  put32(r, seq);
-  put32(r, static_cast<std::uint32_t>(value));
-  put32(r, static_cast<std::uint32_t>(key.size()));
-  r += key;
-  put32(r, checksum(generation_, r.data(), r.size()));
-  if (!write_at(r, end_)) {
+  record_.clear();
+  put_record(record_, generation_, seq, key, value);
+  if (!write_at(record_, end_)) {
     // A record that failed may be half there; whatever comes next must not
     // chain on from it, so no further record is taken in this generation.
     broken_ = true;
     return false;
   }
   ++next_seq_;
-  end_ += static_cast<std::int64_t>(r.size());
+  end_ += static_cast<std::int64_t>(record_.size());
+  return true;
+}
+
+bool PendingLog::start_over_with(std::uint32_t seq, std::string_view key, std::int32_t value) {
+  if (key.size() > 4096) return false;
+  record_.clear();
+  put_header(record_, generation_ + 1, seq);
+  put_record(record_, generation_ + 1, seq, key, value);
+  // The generation moves on even when the write fails: whatever part of it
+  // reached the file must not chain on with records of the old number.
+  ++generation_;
+  if (!write_at(record_, 0)) {
+    broken_ = true;
+    return false;
+  }
+  broken_ = false;
+  next_seq_ = seq + 1;
+  end_ = static_cast<std::int64_t>(record_.size());
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_vfs;
@@ -58,7 +59,14 @@ class PendingLog {
   bool restart(std::uint32_t first_seq);
   // Appends one record; false when the write fails (the file is then left
   // so that the record does not read back).
-  bool append(std::uint32_t seq, const std::string& key, std::int32_t value);
+  // Builds the record in a buffer kept from call to call, so that appending
+  // allocates nothing once the buffer has grown to the longest key.
+  bool append(std::uint32_t seq, std::string_view key, std::int32_t value);
+  // restart(seq) and append(seq, ...) in one write: the header of a new
+  // generation and its first record. False when the write fails; the log is
+  // then broken (as after a failed append) until the next restart, and what
+  // it held before reads as it did or not at all.
+  bool start_over_with(std::uint32_t seq, std::string_view key, std::int32_t value);
   std::int64_t size() const { return end_; }
   bool empty() const { return end_ <= 24; }
   // An append failed since the last restart(): records after it are not in the file.
@@ -68,7 +76,10 @@ class PendingLog {
 
  private:
   PendingLog() = default;
-  bool write_at(const std::string& bytes, std::int64_t offset);
+  bool write_at(std::string_view bytes, std::int64_t offset);
+  void put_header(std::string& out, std::uint32_t generation, std::uint32_t first_seq) const;
+  void put_record(
+      std::string& out, std::uint32_t generation, std::uint32_t seq, std::string_view key, std::int32_t value) const;
 
   sqlite3_vfs* vfs_ = nullptr;
   sqlite3_file* file_ = nullptr;
@@ -78,6 +89,7 @@ class PendingLog {
   std::uint32_t next_seq_ = 0;
   std::int64_t end_ = 0;
   bool broken_ = false;  // an append failed: nothing more chains on until restart()
+  std::string record_;  // the record being appended
 };
 
 }  // namespace eng

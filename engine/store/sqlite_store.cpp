@@ -1,5 +1,7 @@
 #include "engine/store/sqlite_store.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -39,6 +41,12 @@ constexpr std::string_view kSavedThrough = "~store: saved through write";
 // A pending log this long (thousands of writes without a pause long enough
 // for a commit) makes the next write wait for the commits.
 constexpr std::int64_t kPendingLimit = 1 << 20;
+// After a round with writes, the store's thread naps in steps of kNap for
+// kStayAwake before it sleeps until woken: at the game's pace (writes every
+// frame or so) the writes then never wake it, and a write waits kNap at
+// most for its commit (it is safe in the pending log meanwhile).
+constexpr auto kNap = std::chrono::milliseconds(4);
+constexpr auto kStayAwake = std::chrono::milliseconds(500);
 
 // "file:/path?immutable=1", for reading a file in a read-only folder.
 std::string immutable_uri(const std::string& path) {
@@ -186,22 +194,24 @@ SqliteStore::SqliteStore(std::string path, const SqliteStoreOptions& options)
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const SqliteStoreOptions& options) {
   std::unique_ptr<SqliteStore> store(new SqliteStore(path, options));
   store->open_file();
-  if (store->db_ && store->status_.mode == StoreMode::read_write)
+  if (store->db_ && store->status_.mode == StoreMode::read_write) {
+    store->taken_seq_ = store->last_seq_;
     store->thread_ = std::thread([s = store.get()] { s->run(); });
+  }
   return store;
 }
 
 SqliteStore::~SqliteStore() {
   if (thread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
+    stop_ = true;
+    doorbell_.ring_now();
     thread_.join();  // the thread commits what is left, checkpoints and closes
     deliver_messages();
   }
   close_connection();
+  store_handoff::delete_list(inbox_.take_all());
+  store_handoff::delete_list(spare_.take_all());
+  store_handoff::delete_list(free_);
 }
 
 void SqliteStore::open_file() {
@@ -470,11 +480,15 @@ void SqliteStore::report(const std::string& message) {
   eng::log_warning(message);
 }
 
-void SqliteStore::deliver_messages() {
+void SqliteStore::deliver_messages(bool wait) {
+  if (!messages_waiting_.load(std::memory_order_acquire)) return;
   std::vector<std::string> m;
   {
-    std::lock_guard<std::mutex> l(mutex_);
+    std::unique_lock<std::mutex> l(mutex_, std::defer_lock);
+    if (wait) l.lock();
+    else if (!l.try_lock()) return;  // the next call delivers them
     m.swap(messages_);
+    messages_waiting_ = false;
   }
   for (const auto& s : m) report(s);
 }
@@ -487,61 +501,75 @@ std::int32_t SqliteStore::read(std::string_view key) {
 }
 
 void SqliteStore::write(std::string_view key, std::int32_t value) {
-  values_.insert_or_assign(std::string(key), value);
+  if (auto it = values_.find(key); it != values_.end()) it->second = value;
+  else values_.emplace(std::string(key), value);
   if (!thread_.joinable()) {
     in_memory_.emplace(key);
     status_.unsaved_values = in_memory_.size();
     ++status_.failed_writes;
     return;
   }
-  std::uint32_t seq, committed;
-  {
-    std::lock_guard<std::mutex> l(mutex_);
-    seq = ++last_seq_;
-    committed = committed_seq_;
-    queue_.push_back({seq, std::string(key), value});
-  }
-  wake_.notify_one();
+  // Read before the write is handed over, so the thread cannot have
+  // committed this write yet: `committed` says only whether the earlier ones are.
+  const std::uint32_t seq = ++last_seq_;
+  const std::uint32_t committed = committed_seq_.load();
+  store_handoff::QueuedWrite* w = node();
+  w->seq = seq;
+  w->key.assign(key);
+  w->value = value;
+  inbox_.push(w);
+  doorbell_.ring();
   bool logged = false;
   if (pending_) {
-    // Everything in the pending log is in the table: start it over, so it
-    // stays a few records long. (If the thread commits this write before the
-    // record is appended, the record is just one the table already holds.)
-    if (committed == seq - 1 && !pending_->empty()) {
-      pending_->restart(seq);
-    } else if (pending_->size() > kPendingLimit) {
-      // Writes without pause for a long while: this one waits for the
-      // commits, so the log cannot grow without end.
-      std::unique_lock<std::mutex> l(mutex_);
-      done_.wait(l, [&] { return !after(seq - 1, processed_seq_); });
-      if (!after(seq - 1, committed_seq_)) pending_->restart(seq);
+    if (committed == seq - 1 && (!pending_->empty() || pending_->broken())) {
+      // Everything in the pending log is in the table: start it over with
+      // this write, in one write to the file, so it stays a few records
+      // long. (If the thread commits this write before the record is in
+      // the file, the record is just one the table already holds.)
+      logged = pending_->start_over_with(seq, key, value);
+    } else {
+      if (pending_->size() > kPendingLimit) {
+        // Writes without pause for a long while: this one waits for the
+        // commits, so the log cannot grow without end.
+        doorbell_.ring_now();
+        std::unique_lock<std::mutex> l(mutex_);
+        done_.wait(l, [&] { return !after(seq - 1, processed_seq_); });
+        if (!after(seq - 1, committed_seq_)) pending_->restart(seq);
+      }
+      logged = pending_->append(seq, key, value);
     }
-    logged = pending_->append(seq, std::string(key), value);
   }
   if (!logged) {
     // Not in the pending log: it is saved only once committed.
+    doorbell_.ring_now();
     std::unique_lock<std::mutex> l(mutex_);
     done_.wait(l, [&] { return !after(seq, processed_seq_); });
   }
-  deliver_messages();
+  deliver_messages(false);
+}
+
+store_handoff::QueuedWrite* SqliteStore::node() {
+  if (!free_) free_ = spare_.take_all();
+  if (!free_) return new store_handoff::QueuedWrite;
+  return std::exchange(free_, free_->next);
 }
 
 std::map<std::string, std::int32_t> SqliteStore::snapshot() { return {values_.begin(), values_.end()}; }
 
 void SqliteStore::checkpoint() {
   if (!thread_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> l(mutex_);
-    checkpoint_due_ = true;
-  }
-  wake_.notify_one();
-  deliver_messages();
+  checkpoint_due_ = true;
+  doorbell_.ring();
+  deliver_messages(false);
 }
 
 void SqliteStore::settle() {
   if (thread_.joinable()) {
+    doorbell_.ring_now();
     std::unique_lock<std::mutex> l(mutex_);
-    done_.wait(l, [&] { return queue_.empty() && !busy_ && !checkpoint_due_ && processed_seq_ == last_seq_; });
+    // The thread marks itself busy under the lock before it takes anything,
+    // so between them the three conditions leave no gap.
+    done_.wait(l, [&] { return inbox_.empty() && !checkpoint_due_ && !busy_ && processed_seq_ == last_seq_; });
   }
   deliver_messages();
 }
@@ -562,48 +590,70 @@ const StoreStatus& SqliteStore::status() {
 // --- the store's thread
 
 void SqliteStore::run() {
-  std::unique_lock<std::mutex> l(mutex_);
+  // No wake-up preemption: a write that rings for this thread never hands
+  // it the game's CPU on the spot (it runs when a CPU is free, or at the
+  // next tick). Its share of the CPU stays that of any other thread.
+  sched_param batch{};
+  pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+
+  const auto ready = [&] { return stop_ || !inbox_.empty() || checkpoint_due_; };
+  auto awake_until = std::chrono::steady_clock::now();
   for (;;) {
-    const auto ready = [&] { return stop_ || !queue_.empty() || checkpoint_due_; };
-    // Values whose commit failed are tried again with the next write, and
-    // every second meanwhile.
-    if (unsaved_.empty()) wake_.wait(l, ready);
-    else wake_.wait_for(l, std::chrono::seconds(1), ready);
-    busy_ = true;
-    std::vector<PendingRecord> batch;
-    batch.swap(queue_);
-    const std::uint32_t through = last_seq_;
-    const bool asked = std::exchange(checkpoint_due_, false);
+    if (!ready()) {
+      if (!unsaved_.empty()) {
+        // Values whose commit failed are tried again with the next write,
+        // and every second meanwhile.
+        doorbell_.wait(ready, std::chrono::steady_clock::now() + std::chrono::seconds(1));
+      } else if (std::chrono::steady_clock::now() < awake_until) {
+        // Writes came lately: more are likely, and a thread that naps needs
+        // no wake-up from each of them. It looks again when the nap ends.
+        doorbell_.nap(ready, kNap);
+        if (!ready()) continue;
+      } else {
+        doorbell_.wait(ready);
+      }
+    }
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      busy_ = true;
+    }
     const bool stopping = stop_;
-    l.unlock();
+    const bool asked = checkpoint_due_.exchange(false);
+    store_handoff::QueuedWrite* batch_list = store_handoff::oldest_first(inbox_.take_all());
 
     bool ok = true;
-    if (!batch.empty() || !unsaved_.empty()) {
+    std::size_t taken = 0;
+    if (batch_list || !unsaved_.empty()) {
       auto values = unsaved_;
-      for (const auto& r : batch) values.insert_or_assign(r.key, r.value);
-      ok = commit(values, through);
+      for (auto* w = batch_list; w; w = w->next) {
+        values.insert_or_assign(w->key, w->value);
+        taken_seq_ = w->seq;
+        ++taken;
+      }
+      ok = commit(values, taken_seq_);
       // A log that cannot grow (a full disk): after a checkpoint the next
       // commit starts it over from its beginning.
       if (!ok) {
         checkpoint_now();
-        ok = commit(values, through);
-      }
-      if (!ok) {
-        std::lock_guard<std::mutex> g(mutex_);
-        failed_writes_ += batch.size();
+        ok = commit(values, taken_seq_);
       }
     }
+    // The nodes go back to the game's thread for its next writes.
+    while (batch_list) spare_.push(std::exchange(batch_list, batch_list->next));
     if (asked || log_pages_ >= options_.checkpoint_pages) checkpoint_now();
 
-    l.lock();
-    processed_seq_ = through;
-    if (ok) committed_seq_ = through;
-    unsaved_count_ = unsaved_.size();
-    busy_ = false;
+    processed_seq_ = taken_seq_;
+    if (ok) committed_seq_ = taken_seq_;
+    if (taken > 0) awake_until = std::chrono::steady_clock::now() + kStayAwake;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      if (!ok) failed_writes_ += taken;
+      unsaved_count_ = unsaved_.size();
+      busy_ = false;
+    }
     done_.notify_all();
-    if (stopping && queue_.empty()) break;
+    if (stopping && inbox_.empty()) break;
   }
-  l.unlock();
   finish();
 }
 
@@ -672,13 +722,8 @@ void SqliteStore::finish() {
   // Values whose commit failed get one last try.
   if (!unsaved_.empty()) {
     checkpoint_now();
-    std::uint32_t through;
-    {
-      std::lock_guard<std::mutex> l(mutex_);
-      through = processed_seq_;
-    }
     const auto values = unsaved_;
-    commit(values, through);
+    commit(values, processed_seq_);
   }
   if (!unsaved_.empty()) {
     const bool in_log = pending_ && !pending_->broken();
@@ -697,6 +742,7 @@ void SqliteStore::finish() {
 void SqliteStore::post(const std::string& message) {
   std::lock_guard<std::mutex> l(mutex_);
   messages_.push_back(message);
+  messages_waiting_.store(true, std::memory_order_release);
 }
 
 void SqliteStore::post_once(unsigned kind, const std::string& message) {

@@ -12,6 +12,11 @@
 // the pending log over. Opening replays a pending log that a killed session
 // left behind.
 //
+// A write takes no lock the store's thread can hold: it hands the value over
+// through a lock-free stack and wakes the thread only when it sleeps (see
+// handoff.h). While writes keep coming the thread naps instead, looking for
+// them every few milliseconds, so they need no wake-up at all.
+//
 // Durability. The database is in WAL mode with synchronous=NORMAL: a commit
 // goes into the log without fsync, and a checkpoint syncs the log and the
 // database. A write that has returned survives a crash or SIGKILL; what
@@ -63,6 +68,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/store/handoff.h"
 #include "engine/store/pending_log.h"
 #include "engine/store/settings_store.h"
 
@@ -145,7 +151,10 @@ class SqliteStore final : public SettingsStore {
   void close_connection();
   void fall_back_to_memory(const std::string& why);
   void report(const std::string& message);
-  void deliver_messages();
+  // Reports the messages of the store's thread. `wait` false: only if the
+  // lock is free at once (the game's own calls never wait for it).
+  void deliver_messages(bool wait = true);
+  store_handoff::QueuedWrite* node();
 
   // On the store's thread (and at open, before it starts).
   void run();
@@ -166,28 +175,36 @@ class SqliteStore final : public SettingsStore {
   // only removes it at exit.
   std::unique_ptr<PendingLog> pending_;
   std::set<std::string, std::less<>> in_memory_;  // keys written with no file to save them to
+  std::uint32_t last_seq_ = 0;  // seq of the latest write (the game's thread's)
+  store_handoff::QueuedWrite* free_ = nullptr;  // nodes for the next writes (the game's thread's)
 
-  // Shared with the store's thread, under mutex_.
-  std::mutex mutex_;
-  std::condition_variable wake_;  // the thread has something to do
-  std::condition_variable done_;  // the thread finished a round
-  std::vector<PendingRecord> queue_;  // written, not yet taken by the thread
-  std::uint32_t last_seq_ = 0;  // seq of the latest write
-  std::uint32_t processed_seq_ = 0;  // every write up to this one committed or failed
-  std::uint32_t committed_seq_ = 0;  // every write up to this one committed
-  bool checkpoint_due_ = false;
-  bool busy_ = false;  // the thread is in a round
-  bool stop_ = false;
-  std::vector<std::string> messages_;
-  std::size_t unsaved_count_ = 0, failed_writes_ = 0;
+  // Shared with the store's thread without a lock: a write never waits.
+  store_handoff::WriteStack inbox_;  // written, not yet taken by the thread
+  store_handoff::WriteStack spare_;  // taken and done with, for the game's thread to reuse
+  store_handoff::Doorbell doorbell_;  // the thread has something to do
+  std::atomic<std::uint32_t> processed_seq_{0};  // every write up to this one committed or failed
+  std::atomic<std::uint32_t> committed_seq_{0};  // every write up to this one committed
+  std::atomic<bool> checkpoint_due_{false};
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> messages_waiting_{false};
   // Written by the store's thread in on_wal_commit and checkpoint_now.
   std::atomic<int> log_pages_{0}, checkpoints_{0};
+
+  // Shared with the store's thread under mutex_, for the calls that wait
+  // (settle(), status(), a write that must wait for its commit) and for
+  // messages.
+  std::mutex mutex_;
+  std::condition_variable done_;  // the thread finished a round
+  bool busy_ = false;  // the thread is in a round
+  std::vector<std::string> messages_;
+  std::size_t unsaved_count_ = 0, failed_writes_ = 0;
 
   // The store's thread's own.
   std::map<std::string, std::int32_t, std::less<>> unsaved_;  // values whose commit failed
   std::string last_failure_;
   unsigned reported_ = 0;  // kinds of failure already reported
   std::uint32_t commit_counter_ = 0;  // the database's user_version
+  std::uint32_t taken_seq_ = 0;  // seq of the latest write taken from inbox_
   std::thread thread_;
 };
 

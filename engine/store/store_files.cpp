@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 namespace eng::store_files {
@@ -23,6 +24,26 @@ bool taken(const std::string& name) {
   for (const char* s : kJournalSuffixes)
     if (fs::exists(fs::symlink_status(name + s, ec))) return true;
   return false;
+}
+
+// Renames each file `path` + suffix that exists to `target` + the same
+// suffix, in order; false with `error_out` set at the first that fails
+// (those renamed before it stay renamed).
+bool move_journals(const std::string& path,
+                   const std::string& target,
+                   std::span<const char* const> suffixes,
+                   std::string& error_out) {
+  std::error_code ec;
+  for (const char* s : suffixes) {
+    const std::string from = path + s;
+    if (!fs::exists(fs::symlink_status(from, ec))) continue;
+    fs::rename(from, target + s, ec);
+    if (ec) {
+      error_out = "cannot rename " + from + " to " + target + s + ": " + ec.message();
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -51,15 +72,7 @@ std::optional<std::string> move_aside(const std::string& path, std::time_t now, 
     error_out = "cannot rename " + path + " to " + target + ": " + ec.message();
     return std::nullopt;
   }
-  for (const char* s : kJournalSuffixes) {
-    const std::string from = path + s;
-    if (!fs::exists(fs::symlink_status(from, ec))) continue;
-    fs::rename(from, target + s, ec);
-    if (ec) {
-      error_out = "cannot rename " + from + " to " + target + s + ": " + ec.message();
-      return std::nullopt;
-    }
-  }
+  if (!move_journals(path, target, kJournalSuffixes, error_out)) return std::nullopt;
   return target;
 }
 
@@ -79,15 +92,7 @@ std::optional<std::string> keep_aside(const std::string& path,
   if (!copy_one(path, target)) return std::nullopt;
   for (const char* s : copy)
     if (!copy_one(path + s, target + s)) return std::nullopt;
-  for (const char* s : move) {
-    const std::string from = path + s;
-    if (!fs::exists(fs::symlink_status(from, ec))) continue;
-    fs::rename(from, target + s, ec);
-    if (ec) {
-      error_out = "cannot rename " + from + " to " + target + s + ": " + ec.message();
-      return std::nullopt;
-    }
-  }
+  if (!move_journals(path, target, move, error_out)) return std::nullopt;
   return target;
 }
 

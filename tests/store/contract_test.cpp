@@ -1,5 +1,6 @@
 // The settings store on SQLite: the read/write contract on a real file, what
 // survives reopening, and the log that checkpoints keep bounded.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <limits>
@@ -8,6 +9,7 @@
 #include "engine/store/open_store.h"
 #include "engine/store/sqlite_store.h"
 #include "store/store_fixture.h"
+#include "store/test_vfs.h"
 
 namespace {
 
@@ -79,6 +81,52 @@ TEST_F(ContractTest, AWriteReachesTheDatabaseWithoutTheGameWaiting) {
   store.reset();
   EXPECT_FALSE(fs::exists(file + "-pending")) << "a clean exit leaves no pending log";
   EXPECT_FALSE(fs::exists(file + "-wal")) << "a clean exit checkpoints and removes the log";
+}
+
+TEST_F(ContractTest, WritesReturnWhileTheCommitIsStuckAndSurviveAKill) {
+  // The disk stalls the store's thread inside a commit (its writes to the
+  // -wal wait); the game's writes must all return meanwhile, and they are
+  // safe once returned: the session ends without closing the store, as a
+  // kill does, while the commit is still stuck.
+  const std::string file = path("settings.db");
+  const ChildResult r = run_in_child([&]() -> std::string {
+    eng::Log::instance().set_echo(false);
+    TestVfs& vfs = TestVfs::instance();
+    vfs.reset();
+    eng::SqliteStoreOptions opts;
+    opts.vfs = TestVfs::kName;
+    auto* store = SqliteStore::open(file, opts).release();
+    vfs.hold_writes_to("-wal");
+    // Writes that wait for the commit would wait for ever; this releases
+    // the disk after 10 s so that the child can say so.
+    std::atomic<bool> gave_up{false}, done{false};
+    std::thread watchdog([&] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (!done) {
+        gave_up = true;
+        vfs.release();
+      }
+    });
+    for (int i = 1; i <= 200; ++i) {
+      store->write("Cash", i);
+      store->write("Level " + std::to_string(i), i);
+    }
+    // The thread took the first writes and is stuck in their commit.
+    while (vfs.held() == 0 && !gave_up) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    done = true;
+    watchdog.join();
+    if (gave_up) return "the writes waited for the stuck commit";
+    return "";  // ends with the commit still stuck
+  });
+  ASSERT_TRUE(r.exited);
+  ASSERT_EQ(r.text, "");
+  auto store = SqliteStore::open(file);
+  EXPECT_EQ(store->read("Cash"), 200);
+  for (int i = 1; i <= 200; ++i) EXPECT_EQ(store->read("Level " + std::to_string(i)), i) << "Level " << i;
+  EXPECT_GT(store->status().replayed, 0u);
+  EXPECT_TRUE(store->status().reports.empty()) << store->status().reports.front();
 }
 
 TEST_F(ContractTest, TwoCopiesOfTheGameOnOneFileKeepBothTheirWrites) {

@@ -7,11 +7,14 @@
 //     machine that lost power; restore() then undoes the writes that were not
 //     synced when the power went (all of them, or a chosen number of the
 //     last ones of each file), as the disk would have them afterwards.
+//   - Stuck mode: writes to files whose name ends in a chosen suffix wait
+//     until released, as on a disk that stalls.
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -31,14 +34,34 @@ class TestVfs {
     return vfs;
   }
 
+  // Writes to files whose name ends in `suffix` wait until release().
+  void hold_writes_to(const std::string& suffix) {
+    std::lock_guard<std::mutex> l(mutex_);
+    held_suffix_ = suffix;
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      held_suffix_.clear();
+    }
+    released_.notify_all();
+  }
+  // Write calls that have waited, or wait now, in stuck mode.
+  int held() const { return held_; }
+
   // Clears every counter and armed failure.
   void reset() {
     for (auto& c : counts_) c = 0;
     for (auto& f : fail_at_) f = 0;
     cut_at_ = 0;
     cut_ = false;
-    std::lock_guard<std::mutex> l(mutex_);
-    unsynced_.clear();
+    held_ = 0;
+    {
+      std::lock_guard<std::mutex> l(mutex_);
+      unsynced_.clear();
+      held_suffix_.clear();
+    }
+    released_.notify_all();
   }
   int count(Op op) const { return counts_[op]; }
   void fail_at(Op op, int n) { fail_at_[op] = n; }
@@ -135,6 +158,7 @@ class TestVfs {
     };
     methods_.xWrite = [](sqlite3_file* f, const void* buf, int n, sqlite3_int64 off) {
       TestVfs& t = instance();
+      t.wait_if_held(*file(f)->path);
       if (t.call(write)) return SQLITE_IOERR_WRITE;
       t.remember(file(f), off, n);
       return file(f)->real->pMethods->xWrite(file(f)->real, buf, n, off);
@@ -225,6 +249,17 @@ class TestVfs {
   }
   bool dead() const { return cut_; }
 
+  void wait_if_held(const std::string& path) {
+    std::unique_lock<std::mutex> l(mutex_);
+    const auto is_held = [&] {
+      return !held_suffix_.empty() && path.size() >= held_suffix_.size() &&
+             path.compare(path.size() - held_suffix_.size(), held_suffix_.size(), held_suffix_) == 0;
+    };
+    if (!is_held()) return;
+    ++held_;
+    released_.wait(l, [&] { return !is_held(); });
+  }
+
   void remember(File* f, sqlite3_int64 offset, int n) {
     if (cut_at_ == 0) return;  // only power-cut runs need to undo
     sqlite3_int64 size = 0;
@@ -247,6 +282,9 @@ class TestVfs {
   std::atomic<bool> cut_{false};
   std::mutex mutex_;
   std::map<std::string, std::vector<Undo>> unsynced_;
+  std::string held_suffix_;  // under mutex_
+  std::condition_variable released_;
+  std::atomic<int> held_{0};
 };
 
 }  // namespace store_test
