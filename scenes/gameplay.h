@@ -29,7 +29,8 @@
 
 namespace kit {
 class Vehicle;
-}
+class VehicleLights;
+}  // namespace kit
 namespace driving {
 class DriveHud;
 }
@@ -55,6 +56,7 @@ struct VehicleParts {
   eng::Node* mode_root = nullptr;  // AutoMode / JeepMode / BusMode
   eng::Node* vehicle = nullptr;  // tagged "Traffic"
   kit::Vehicle* physics = nullptr;
+  kit::VehicleLights* lights = nullptr;  // its head, tail, brake and reversing lamps
   eng::MaterialRef body_material;  // the shared body material (auto-rickshaw, bus)
   eng::MeshRenderer* body_renderer = nullptr;  // the jeep's body: slot 3 is the paint
   std::vector<eng::TextureRef> paint_textures;  // auto-rickshaw and bus
@@ -69,10 +71,13 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
 // The looks of a vehicle type: the child "Model" of `car` with the body in
 // its first paint (the auto-rickshaw's and the bus's body share one material
 // painted through its main texture; the jeep's body renderer is painted
-// through the colour of its fourth slot), and every paint to switch to.
+// through the colour of its fourth slot), its glass, its lamps, and every
+// paint to switch to; and the child "DriverEye" of `car`, where the seat
+// view's camera sits. The meshes are shared by every vehicle of the type.
 struct ModelParts {
   eng::MaterialRef body_material;  // auto-rickshaw, bus
   eng::MeshRenderer* body_renderer = nullptr;  // jeep
+  eng::MeshRenderer* lamps = nullptr;  // slots: head, tail, brake, reversing lamps
   std::vector<eng::TextureRef> paint_textures;  // auto-rickshaw, bus
   std::vector<eng::vec4> paint_colors;  // jeep
 };

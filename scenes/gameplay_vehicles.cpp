@@ -15,8 +15,10 @@
 #include "engine/render/primitives.h"
 #include "kit/vehicle/vehicle.h"
 #include "kit/vehicle/vehicle_builder.h"
+#include "kit/vehicle/vehicle_lights.h"
 #include "kit/vehicle/vehicle_settings.h"
 #include "scenes/art/textures.h"
+#include "scenes/art/vehicle_models.h"
 #include "scenes/gameplay.h"
 
 #include "state/switches.h"
@@ -29,41 +31,43 @@ namespace prim = eng::prim;
 using eng::vec3;
 using eng::vec4;
 
-// One material slot's parts: boxes placed in the vehicle's space.
-struct Part {
-  vec3 size, at;
-};
-
-// A single mesh with one submesh per slot, from boxes.
-eng::MeshRef merged(const std::string& name, const std::vector<std::vector<Part>>& slots) {
-  auto m = std::make_shared<eng::Mesh>();
-  m->name = name;
-  for (const auto& parts : slots) {
-    eng::Mesh::Range range;
-    range.first = static_cast<std::uint32_t>(m->indices.size());
-    for (const Part& p : parts) {
-      auto b = prim::box(p.size);
-      auto base = static_cast<std::uint32_t>(m->positions.size());
-      for (const vec3& v : b->positions) m->positions.push_back(v + p.at);
-      m->normals.insert(m->normals.end(), b->normals.begin(), b->normals.end());
-      m->uvs.insert(m->uvs.end(), b->uvs.begin(), b->uvs.end());
-      for (auto i : b->indices) m->indices.push_back(base + i);
-    }
-    range.count = static_cast<std::uint32_t>(m->indices.size()) - range.first;
-    m->submeshes.push_back(range);
-  }
-  m->compute_bounds();
-  return m;
-}
-
 eng::Node& part(eng::Node& parent, const std::string& name, const vec3& at) {
   auto& n = parent.add_child(name);
   n.set_local_position(at);
   return n;
 }
 
-const vec4 kGlass{0.18f, 0.24f, 0.30f, 1};
+const vec4 kGlass{0.30f, 0.40f, 0.48f, 0.35f};  // see-through: the seat view looks out through it
 const vec4 kDark{0.10f, 0.10f, 0.11f, 1};
+constexpr int kPaintTextureSize = 64;
+const vec4 kInterior{0.32f, 0.24f, 0.18f, 1};  // seats
+
+// The model's shape from the content: its outer size from vehicles.json, its
+// wheels from the tuning, standing on them with the springs half compressed.
+art::VehicleShape shape_of(int type, const content::VehicleSpec& v) {
+  art::VehicleShape s;
+  s.type = type;
+  s.width = v.width;
+  s.height = v.height;
+  s.length = v.length;
+  s.center_z = v.tuning.body_center.z;
+  s.paint_texture_size = kPaintTextureSize;
+  for (const kit::WheelSettings& w : v.tuning.wheels)
+    s.wheels.push_back({w.position - vec3(0, 0.5f * v.tuning.suspension_rest_length, 0), w.radius, w.width});
+  return s;
+}
+
+// The lamps' colours when off (a lens in daylight) and on (glowing).
+struct LampLook {
+  const char* name;
+  vec4 off, on;
+};
+constexpr LampLook kLampLooks[art::kLampSlots] = {
+    {"head lamps", {0.78f, 0.78f, 0.72f, 1}, {1.0f, 0.98f, 0.86f, 1}},
+    {"tail lamps", {0.35f, 0.05f, 0.05f, 1}, {0.75f, 0.08f, 0.06f, 1}},
+    {"brake lamps", {0.40f, 0.05f, 0.05f, 1}, {1.0f, 0.16f, 0.12f, 1}},
+    {"reversing lamps", {0.62f, 0.62f, 0.60f, 1}, {1.0f, 1.0f, 1.0f, 1}},
+};
 
 std::uint8_t byte(float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
@@ -77,7 +81,7 @@ float spawn_height(const kit::VehicleSettings& s) {
 }
 
 eng::TextureRef paint_texture(const content::Paint& paint, int type, int index) {
-  constexpr int kSize = 64;
+  constexpr int kSize = kPaintTextureSize;
   auto t = std::make_shared<eng::Texture>();
   t->name = std::string(kVehicleNames[static_cast<std::size_t>(type)]) + " paint " + std::to_string(index) + ": " +
             paint.name;
@@ -93,6 +97,8 @@ eng::TextureRef paint_texture(const content::Paint& paint, int type, int index) 
       else if (p == "dots") accent = ((x % 16) - 8) * ((x % 16) - 8) + ((y % 16) - 8) * ((y % 16) - 8) < 20;
       else if (p == "chevron") accent = ((x + std::abs((y % 16) - 8)) / 6) % 2 == 1;
       else if (p == "diagonal") accent = ((x + y) / 8) % 2 == 1;
+      // The swatch in the corner keeps the base colour (panels in the plain colour sample it).
+      if (x < art::kPaintSwatchTexels && y < art::kPaintSwatchTexels) accent = false;
       const vec4& c = accent ? paint.accent : paint.base;
       std::size_t i = static_cast<std::size_t>((y * kSize + x) * 4);
       t->rgba[i] = byte(c.r);
@@ -105,70 +111,50 @@ eng::TextureRef paint_texture(const content::Paint& paint, int type, int index) 
 
 ModelParts build_vehicle_model(eng::Node& car, int type, const content::VehicleSpec& vspec) {
   ModelParts out;
-  const kit::VehicleSettings& settings = vspec.tuning;
-  const vec3 bs = settings.body_size;
-  const vec3 bc = settings.body_center;
-  auto& model = part(car, "Model", vec3(0));
+  const art::VehicleModel& model = art::vehicle_model(shape_of(type, vspec));
+  const art::BodySlots slots = art::body_slots(type);
+  auto& root = part(car, "Model", vec3(0));
+  std::vector<eng::MaterialRef> body(static_cast<std::size_t>(slots.count));
+  auto slot = [&](int i) -> eng::MaterialRef& { return body[static_cast<std::size_t>(i)]; };
+  slot(slots.dark) = eng::make_material(type == 1 ? "JeepChassis" : "chassis", kDark);
+  slot(slots.interior) = eng::make_material(type == 1 ? "JeepSeats" : "seats", kInterior);
+  slot(slots.trim) = eng::make_material(type == 1 ? "JeepTrim" : type == 0 ? "canopy" : "roof", vspec.trim);
   if (type == 1) {
-    // Jeep: one renderer, four slots; slot 3 is the painted body.
-    std::vector<std::vector<Part>> slots(4);
-    slots[0] = {{{bs.x + 0.1f, 0.25f, bs.z + 0.2f}, {0, bc.y - bs.y * 0.5f, 0}}};  // chassis and bumpers
-    slots[1] = {{{bs.x - 0.2f, 0.5f, 0.08f}, {0, bc.y + bs.y * 0.5f + 0.25f, 0.45f}}};  // windscreen
-    slots[2] = {{{bs.x - 0.1f, 0.08f, 0.08f}, {0, bc.y + bs.y * 0.5f + 0.55f, -0.6f}},  // roll bar
-                {{0.08f, 0.6f, 0.08f}, {-(bs.x * 0.5f - 0.1f), bc.y + bs.y * 0.5f + 0.25f, -0.6f}},
-                {{0.08f, 0.6f, 0.08f}, {bs.x * 0.5f - 0.1f, bc.y + bs.y * 0.5f + 0.25f, -0.6f}},
-                {{0.5f, 0.5f, 0.25f}, {0, bc.y + 0.2f, -bs.z * 0.5f - 0.1f}}};  // spare wheel
-    slots[3] = {{{bs.x, bs.y * 0.7f, bs.z}, {0, bc.y - bs.y * 0.1f, 0}},  // body tub
-                {{bs.x, 0.3f, bs.z * 0.35f}, {0, bc.y + bs.y * 0.4f, bs.z * 0.3f}}};  // bonnet
-    auto& mesh_node = part(model, "JeepMesh", vec3(0));
-    auto paint = eng::make_material("JeepPaint", vspec.body);
-    out.body_renderer = &eng::add_mesh_renderer(mesh_node,
-                                                merged("jeep body", slots),
-                                                {eng::make_material("JeepChassis", kDark),
-                                                 eng::make_material("JeepGlass", kGlass),
-                                                 eng::make_material("JeepTrim", vspec.trim),
-                                                 paint});
+    // Jeep: the body renderer's slot 3 carries the paint colour.
+    slot(slots.paint) = eng::make_material("JeepPaint", vspec.body);
+    out.body_renderer = &eng::add_mesh_renderer(part(root, "JeepMesh", model.body_at), model.body, body);
     out.paint_colors = vspec.colors;
   } else {
+    // Auto-rickshaw and bus: one shared body material painted by its texture.
     out.body_material = eng::make_material(type == 0 ? "RikshawBody" : "BusBody", vec4(1));
     for (std::size_t i = 0; i < vspec.paints.size(); ++i)
       out.paint_textures.push_back(paint_texture(vspec.paints[i], type, static_cast<int>(i)));
     if (!out.paint_textures.empty()) out.body_material->main_texture = out.paint_textures.front();
-    if (type == 0) {
-      // Auto-rickshaw: a painted lower body, a dark canopy on four posts, a windscreen.
-      eng::add_mesh_renderer(part(model, "Body panels", {0, bc.y - bs.y * 0.2f, 0}),
-                             prim::box({bs.x, bs.y * 0.6f, bs.z}),
-                             {out.body_material});
-      eng::add_mesh_renderer(part(model, "Canopy", {0, bc.y + bs.y * 0.5f, -0.1f}),
-                             prim::box({bs.x + 0.1f, 0.12f, bs.z * 0.8f}),
-                             {eng::make_material("canopy", vspec.trim)});
-      eng::add_mesh_renderer(part(model, "Windscreen", {0, bc.y + bs.y * 0.25f, bs.z * 0.3f}),
-                             prim::box({bs.x - 0.2f, bs.y * 0.4f, 0.05f}),
-                             {eng::make_material("glass", kGlass)});
-      for (int sx = -1; sx <= 1; sx += 2)
-        eng::add_mesh_renderer(part(model,
-                                    sx < 0 ? "Post left" : "Post right",
-                                    {sx * (bs.x * 0.5f - 0.05f), bc.y + bs.y * 0.2f, -bs.z * 0.45f}),
-                               prim::box({0.06f, bs.y * 0.6f, 0.06f}),
-                               {eng::make_material("post", kDark)});
-    } else {
-      // Bus: a painted body with a band of windows and a pale roof.
-      eng::add_mesh_renderer(part(model, "Body panels", bc), prim::box(bs), {out.body_material});
-      eng::add_mesh_renderer(part(model, "Windows", {0, bc.y + bs.y * 0.18f, 0.2f}),
-                             prim::box({bs.x + 0.04f, bs.y * 0.3f, bs.z * 0.88f}),
-                             {eng::make_material("bus windows", kGlass)});
-      eng::add_mesh_renderer(part(model, "Roof", {0, bc.y + bs.y * 0.5f + 0.05f, 0}),
-                             prim::box({bs.x - 0.1f, 0.1f, bs.z - 0.2f}),
-                             {eng::make_material("roof", vspec.trim)});
-    }
+    slot(slots.paint) = out.body_material;
+    slot(slots.solid) = out.body_material;
+    eng::add_mesh_renderer(part(root, "Body panels", model.body_at), model.body, body);
   }
+  auto glass = eng::make_material("glass", kGlass);
+  glass->transparent = true;
+  eng::add_mesh_renderer(part(root, "Glass", vec3(0)), model.glass, glass).cast_shadows = false;
+  std::vector<eng::MaterialRef> lamps;
+  for (const LampLook& l : kLampLooks) lamps.push_back(eng::make_material(l.name, l.off));
+  out.lamps = &eng::add_mesh_renderer(part(root, "Lamps", vec3(0)), model.lamps, lamps);
+  out.lamps->cast_shadows = false;
+  if (model.spare) {
+    auto& spare = part(root, "Spare wheel", model.spare_at);
+    spare.set_local_euler(model.spare_euler);
+    add_wheel_mesh(spare, model.spare_radius, model.spare_width);
+  }
+  // The seat view's camera sits here.
+  part(car, "DriverEye", model.driver_eye);
   return out;
 }
 
 void add_wheel_mesh(eng::Node& wheel, float radius, float width) {
   const auto tyre = eng::make_material("tyre", kDark, art::stripes_on_first_use(kDark, {0.2f, 0.2f, 0.2f, 1}, 32, 4));
   const auto hub = eng::make_material("hub", {0.7f, 0.7f, 0.72f, 1});
-  eng::add_mesh_renderer(wheel, prim::wheel(radius, width), {tyre, hub});
+  eng::add_mesh_renderer(wheel, art::wheel_mesh(radius, width), {tyre, hub});
 }
 
 eng::Node& build_showroom_vehicle(
@@ -227,6 +213,16 @@ VehicleParts build_vehicle(eng::Scene& s, int type, const content::VehicleSpec& 
   for (std::size_t i = 0; i < settings.wheels.size() && i < v.wheel_nodes.size(); ++i)
     add_wheel_mesh(*v.wheel_nodes[i], settings.wheels[i].radius, settings.wheels[i].width);
   ModelParts looks = build_vehicle_model(car, type, vspec);
+  auto& lights = car.add<kit::VehicleLights>();
+  lights.vehicle = &v;
+  kit::VehicleLights::Lamp* lamp[art::kLampSlots] = {&lights.head, &lights.tail, &lights.brake, &lights.reverse};
+  for (int i = 0; i < art::kLampSlots; ++i) {
+    const auto si = static_cast<std::size_t>(i);
+    lamp[si]->material = looks.lamps->shared_material(si);
+    lamp[si]->off = kLampLooks[si].off;
+    lamp[si]->on = kLampLooks[si].on;
+  }
+  out.lights = &lights;
   out.body_material = looks.body_material;
   out.body_renderer = looks.body_renderer;
   out.paint_textures = std::move(looks.paint_textures);

@@ -308,6 +308,119 @@ MeshRef kerb(float width, float height, float length, float stripe_length) {
   return b.done("kerb");
 }
 
+MeshRef prism(const std::vector<vec2>& profile, float width) {
+  Builder b;
+  if (profile.size() < 3) {
+    b.end_range();
+    return b.done("prism");
+  }
+  const float h = width * 0.5f;
+  vec2 lo = profile[0], hi = profile[0], centre(0);
+  for (const vec2& p : profile) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+    centre += p;
+  }
+  centre /= static_cast<float>(profile.size());
+  const vec2 span = glm::max(hi - lo, vec2(1e-4f));
+  auto at = [](float x, const vec2& p) { return vec3(x, p.y, p.x); };
+  // A triangle turned so that it faces along `n`.
+  auto facing = [&](std::uint32_t i, std::uint32_t j, std::uint32_t k, const vec3& n) {
+    const vec3 f = glm::cross(b.m->positions[j] - b.m->positions[i], b.m->positions[k] - b.m->positions[i]);
+    if (glm::dot(f, n) >= 0) b.tri(i, j, k);
+    else b.tri(i, k, j);
+  };
+  // The faces around the profile.
+  float perimeter = 0;
+  for (std::size_t i = 0; i < profile.size(); ++i)
+    perimeter += glm::length(profile[(i + 1) % profile.size()] - profile[i]);
+  float run = 0;
+  for (std::size_t i = 0; i < profile.size(); ++i) {
+    const vec2 p = profile[i], q = profile[(i + 1) % profile.size()];
+    const float len = glm::length(q - p);
+    if (len < 1e-6f) continue;
+    vec2 out2{(q - p).y, -(q - p).x};
+    if (glm::dot(out2, (p + q) * 0.5f - centre) < 0) out2 = -out2;
+    const vec3 n = glm::normalize(vec3(0, out2.y, out2.x));
+    const float v0 = run / perimeter, v1 = (run + len) / perimeter;
+    run += len;
+    const auto a = b.vertex(at(-h, p), n, {0, v0}), c = b.vertex(at(h, p), n, {1, v0}),
+               d = b.vertex(at(h, q), n, {1, v1}), e = b.vertex(at(-h, q), n, {0, v1});
+    facing(a, c, d, n);
+    facing(a, d, e, n);
+  }
+  // The two caps, as fans.
+  for (int side = -1; side <= 1; side += 2) {
+    const vec3 n{static_cast<float>(side), 0, 0};
+    const auto first = static_cast<std::uint32_t>(b.m->positions.size());
+    for (const vec2& p : profile)
+      b.vertex(at(h * static_cast<float>(side), p), n, {(p.x - lo.x) / span.x, 1.0f - (p.y - lo.y) / span.y});
+    for (std::uint32_t i = 1; i + 1 < profile.size(); ++i) facing(first, first + i, first + i + 1, n);
+  }
+  b.end_range();
+  return b.done("prism");
+}
+
+MeshRef torus(float radius, float tube, int segments, int sides) {
+  segments = std::max(3, segments);
+  sides = std::max(3, sides);
+  Builder b;
+  for (int i = 0; i <= segments; ++i) {
+    const float a = 2 * kPi * static_cast<float>(i) / static_cast<float>(segments);
+    const vec3 dir{std::cos(a), 0, std::sin(a)};
+    for (int j = 0; j <= sides; ++j) {
+      const float t = 2 * kPi * static_cast<float>(j) / static_cast<float>(sides);
+      const vec3 n = dir * std::cos(t) + vec3(0, std::sin(t), 0);
+      b.vertex(
+          dir * radius + n * tube,
+          n,
+          {static_cast<float>(i) / static_cast<float>(segments), static_cast<float>(j) / static_cast<float>(sides)});
+    }
+  }
+  const auto row = static_cast<std::uint32_t>(sides + 1);
+  for (int i = 0; i < segments; ++i)
+    for (int j = 0; j < sides; ++j) {
+      const auto a = static_cast<std::uint32_t>(i) * row + static_cast<std::uint32_t>(j);
+      // Counter-clockwise seen from outside the tube.
+      b.tri(a, a + 1, a + row);
+      b.tri(a + 1, a + row + 1, a + row);
+    }
+  b.end_range();
+  return b.done("torus");
+}
+
+MeshRef combine(std::string name, const std::vector<Piece>& pieces, int slots) {
+  auto m = std::make_shared<Mesh>();
+  m->name = std::move(name);
+  slots = std::max(1, slots);
+  for (int slot = 0; slot < slots; ++slot) {
+    Mesh::Range range;
+    range.first = static_cast<std::uint32_t>(m->indices.size());
+    for (const Piece& p : pieces) {
+      if (!p.mesh || std::clamp(p.slot, 0, slots - 1) != slot) continue;
+      const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(p.transform)));
+      const bool mirrored = glm::determinant(glm::mat3(p.transform)) < 0;
+      const auto base = static_cast<std::uint32_t>(m->positions.size());
+      for (std::size_t i = 0; i < p.mesh->positions.size(); ++i) {
+        m->positions.push_back(vec3(p.transform * vec4(p.mesh->positions[i], 1.0f)));
+        const vec3 n = i < p.mesh->normals.size() ? normal * p.mesh->normals[i] : vec3(0, 1, 0);
+        m->normals.push_back(glm::length(n) > 1e-8f ? glm::normalize(n) : vec3(0, 1, 0));
+        m->uvs.push_back(i < p.mesh->uvs.size() ? p.mesh->uvs[i] : vec2(0));
+      }
+      const auto& idx = p.mesh->indices;
+      for (std::size_t t = 0; t + 2 < idx.size(); t += 3) {
+        m->indices.push_back(base + idx[t]);
+        m->indices.push_back(base + idx[mirrored ? t + 2 : t + 1]);
+        m->indices.push_back(base + idx[mirrored ? t + 1 : t + 2]);
+      }
+    }
+    range.count = static_cast<std::uint32_t>(m->indices.size()) - range.first;
+    m->submeshes.push_back(range);
+  }
+  m->compute_bounds();
+  return m;
+}
+
 // ---- textures -------------------------------------------------------------
 
 TextureRef solid(const vec4& color, int size) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/render/model.h"
 
@@ -50,6 +51,27 @@ MeshRef road(float width, float length);
 // inner edge. U along its length repeats every `stripe_length` metres (for a
 // red/white kerb stripe texture).
 MeshRef kerb(float width, float height, float length, float stripe_length = 1.0f);
+
+// A prism: a convex side profile of points (z, y), in order around it,
+// extruded along X over `width` (centred). The two caps map the profile's
+// bounds onto the texture (V = 0 at the top); the faces around it run U
+// across the width and V along the profile.
+MeshRef prism(const std::vector<vec2>& profile_zy, float width);
+
+// A ring lying in XZ around the Y axis: `radius` to the middle of the tube,
+// `tube` the tube's radius.
+MeshRef torus(float radius, float tube, int segments = 20, int sides = 8);
+
+// Many meshes as one, each piece placed by its matrix and drawn in material
+// slot `slot` (its own submeshes are merged). The result has one submesh per
+// slot 0..slots-1, in order, so one renderer draws a whole model with few
+// state changes. A mirroring matrix keeps the faces turned outward.
+struct Piece {
+  MeshRef mesh;
+  mat4 transform{1.0f};
+  int slot = 0;
+};
+MeshRef combine(std::string name, const std::vector<Piece>& pieces, int slots);
 
 // ---- textures -------------------------------------------------------------
 

@@ -34,6 +34,9 @@ void CameraManager::NextView() {
 }
 
 eng::vec3 CameraManager::driver_eye() const {
+  // A vehicle model marks where its driver's eyes are with a child "DriverEye".
+  if (target)
+    if (const eng::Node* eye = target->find_child("DriverEye")) return eye->local_position();
   if (target)
     if (auto* v = target->get_in_children<Vehicle>()) {
       const VehicleSettings& s = v->settings;

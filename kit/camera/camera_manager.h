@@ -31,7 +31,8 @@ class CameraManager : public eng::Component {
   void NextView();
   std::span<const eng::Operation> operations() const override;
 
-  // The driver's eye in the target's space (from its vehicle's size when it has one).
+  // The driver's eye in the target's space: its child "DriverEye" when it
+  // has one, else from its vehicle's size.
   eng::vec3 driver_eye() const;
 
   void on_update() override;
