@@ -78,7 +78,9 @@ void block(eng::Node& root, const content::Block& b, int index) {
     tex = art::noise_on_first_use(b.color, b.color * 0.85f + vec4(0, 0, 0, 0.15f), 64, 16, 5);
   else if (b.kind == "crates")
     tex = art::stripes_on_first_use(b.color, b.color * 0.75f + vec4(0, 0, 0, 0.25f), 64, 6, true);
-  scenery(body, prim::box(size), material(b.kind, vec4(1), tex));
+  else if (b.kind == "stall") tex = art::stall_front_on_first_use(b.color);
+  // A textured block takes its colours from the texture; any other shows its own colour.
+  scenery(body, prim::box(size), material(b.kind, tex ? vec4(1) : b.color, tex));
   if (b.solid) eng::add_box_collider(n, size, {0, b.height * 0.5f, 0});
 
   if (b.kind == "stall") {
@@ -162,24 +164,53 @@ void spinning_sign(eng::Node& root, const content::Decor& d, int index) {
           "sign board", vec4(1), art::checker_on_first_use({0.95f, 0.75f, 0.1f, 1}, {0.15f, 0.2f, 0.6f, 1}, 64, 4)));
 }
 
-// A fan whose blades turn in the plane facing its heading.
+// An extractor fan: a square metal frame with a round guard, its blades
+// turning in the plane facing its heading (the spinning part keeps the
+// node's own Z, the heading, as its axis). On a wall (no `lift`) its centre
+// is 6 m up with its back on the wall; with a `lift` it stands on a roof at
+// that height, in a box housing that rests on the roof.
 void fan(eng::Node& root, const content::Decor& d, int index) {
-  float lift = d.lift > 0 ? d.lift : 6.0f;
-  auto& n = placed(root, "Fan " + std::to_string(index), d.pos, lift, d.heading);
-  eng::add_mesh_renderer(n, prim::cylinder(0.9f, 0.3f, 16), eng::make_material("fan housing", {0.35f, 0.37f, 0.40f, 1}))
-      .node()
-      .set_local_euler({90, d.heading, 0});
+  constexpr float kFrame = 1.5f, kRadius = 0.6f;
+  const bool on_roof = d.lift > 0;
+  const float centre = on_roof ? d.lift + kFrame * 0.5f - 0.05f : 6.0f;
+  auto& n = placed(root, "Fan " + std::to_string(index), d.pos, centre, d.heading);
+  const auto metal = material("fan frame", {0.72f, 0.74f, 0.76f, 1});
+  const auto dark = material("fan duct", {0.16f, 0.17f, 0.18f, 1});
+  if (on_roof) {
+    auto& housing = n.add_child("Housing");
+    housing.set_local_position({0, 0, -0.45f});
+    scenery(housing, prim::box({kFrame, kFrame, 0.9f}), metal);
+  }
+  auto& frame = n.add_child("Frame");
+  frame.set_local_position({0, 0, 0.04f});
+  scenery(frame, prim::box({kFrame, kFrame, 0.08f}), metal);
+  auto& duct = n.add_child("Duct");
+  duct.set_local_position({0, 0, 0.05f});
+  duct.set_local_euler({90, 0, 0});
+  scenery(duct, prim::cylinder(kRadius, 0.04f, 20), dark);
   auto& blades = n.add_child("rotation");
-  blades.set_local_position({0, 0, 0});
-  blades.set_local_euler({90, 0, 0});
+  blades.set_local_position({0, 0, 0.12f});
   blades.add<driving::rotation>().Speed = d.spin;
-  auto mat = eng::make_material("fan blade", {0.85f, 0.85f, 0.88f, 1});
+  auto blade_mat = eng::make_material("fan blade", {0.82f, 0.82f, 0.84f, 1});
+  eng::add_mesh_renderer(blades.add_child("Hub"), prim::cylinder(0.12f, 0.08f, 12), blade_mat)
+      .node()
+      .set_local_euler({90, 0, 0});
   for (int i = 0; i < 3; ++i) {
     auto& blade = blades.add_child("Blade " + std::to_string(i + 1));
     blade.set_local_euler({0, 0, 120.0f * static_cast<float>(i)});
-    auto& part = blade.add_child("Shape");
-    part.set_local_position({0, 0.42f, -0.2f});
-    eng::add_mesh_renderer(part, prim::box({0.22f, 0.75f, 0.04f}), mat);
+    auto& shape = blade.add_child("Shape");
+    shape.set_local_position({0, 0.3f, 0});
+    shape.set_local_euler({0, 20, 0});  // pitched like a propeller's blade
+    eng::add_mesh_renderer(shape, prim::box({0.2f, 0.46f, 0.02f}), blade_mat);
+  }
+  // The guard in front of the blades: a ring and a cross of bars.
+  auto& guard = n.add_child("Guard");
+  guard.set_local_position({0, 0, 0.2f});
+  scenery(guard, prim::torus(kRadius - 0.02f, 0.02f, 24, 4), metal).node().set_local_euler({90, 0, 0});
+  for (int i = 0; i < 2; ++i) {
+    auto& bar = guard.add_child("Bar " + std::to_string(i + 1));
+    bar.set_local_euler({0, 0, 45.0f + 90.0f * static_cast<float>(i)});
+    scenery(bar, prim::box({0.03f, 2 * kRadius, 0.03f}), metal);
   }
 }
 

@@ -179,4 +179,34 @@ TextureRef kerb_stripes_on_first_use(int size) {
   return on_first_use("kerb stripes " + std::to_string(size), [=] { return eng::prim::kerb_stripes(size); });
 }
 
+TextureRef stall_front(const vec4& colour, int size) {
+  eng::prim::Canvas c("stall front", size, size);
+  const vec4 wood{0.55f, 0.38f, 0.22f, 1}, inside{0.12f, 0.1f, 0.09f, 1};
+  const vec4 cream{0.95f, 0.92f, 0.84f, 1};
+  c.fill([&](float u, float v) {
+    if (v < 0.14f) return shade(colour, 0.95f + 0.1f * value_noise(u * 8, v * 8, 8, 31));  // the signboard
+    if (v < 0.17f || u < 0.04f || u > 0.96f) return cream;  // the frame
+    if (v < 0.62f) {
+      // The open front: shelves of goods in the dark.
+      const float shelf = (v - 0.17f) / 0.45f * 3.0f;
+      if (shelf - std::floor(shelf) > 0.86f) return shade(wood, 0.8f);
+      const int item = static_cast<int>(u * 14.0f);
+      const float h = hash2(item, static_cast<int>(shelf), 41);
+      if (shelf - std::floor(shelf) < 0.2f + 0.5f * h) return inside;
+      return lerp_color(shade(colour, 0.6f + 0.6f * h), vec4(0.9f, 0.8f, 0.3f, 1), hash2(item, 7, 43) * 0.5f);
+    }
+    if (v < 0.66f) return cream;  // the counter's edge
+    // The counter: upright planks.
+    const float plank = u * 10.0f;
+    const float k = 0.85f + 0.25f * hash2(static_cast<int>(plank), 0, 47);
+    return plank - std::floor(plank) < 0.06f ? shade(wood, 0.55f) : shade(wood, k);
+  });
+  return c.done();
+}
+
+TextureRef stall_front_on_first_use(const vec4& colour, int size) {
+  return on_first_use("stall front " + key_of(colour) + " " + std::to_string(size),
+                      [=] { return stall_front(colour, size); });
+}
+
 }  // namespace art

@@ -27,6 +27,11 @@ TextureRef bay(const vec4& ground, const vec4& paint, int size = 128);
 TextureRef building_windows(
     const vec4& wall, const vec4& glass, int size = 128, int cols = 4, int rows = 6, std::uint32_t seed = 3);
 
+// A market stall's front: a signboard in its colour over an open front of
+// shelves with goods, above a plank counter.
+TextureRef stall_front(const vec4& colour, int size = 128);
+TextureRef stall_front_on_first_use(const vec4& colour, int size = 128);
+
 // Vehicle paint from two colours. The pattern fills the whole texture so it
 // reads on any body panel.
 enum class Pattern { Plain, Flames, Stripes, Camouflage, Dots, Checker, Zigzag };
