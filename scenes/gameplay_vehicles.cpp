@@ -1,8 +1,9 @@
 // The three player vehicles, each under its inactive root (AutoMode,
 // JeepMode, BusMode): the kit vehicle (body, wheels, driving component,
-// clips) with the game's looks and paints. The auto-rickshaw and the bus are
-// painted through their shared body material's main texture; the jeep
-// through the colour of the fourth material slot of its body renderer.
+// clips) with the game's models (scenes/art/vehicle_models.h), their lamps
+// and paints. The auto-rickshaw and the bus are painted through their shared
+// body material's main texture; the jeep through the colour of the fourth
+// material slot of its body renderer.
 //
 // Parking is judged by a small sensor at the centre of the vehicle, the one
 // collider tagged "Player": a bay's trigger covers the area where that centre
@@ -12,7 +13,6 @@
 #include <string>
 
 #include "engine/physics/collider.h"
-#include "engine/render/primitives.h"
 #include "kit/vehicle/vehicle.h"
 #include "kit/vehicle/vehicle_builder.h"
 #include "kit/vehicle/vehicle_lights.h"
@@ -27,7 +27,6 @@ namespace scenes::gameplay {
 
 namespace {
 
-namespace prim = eng::prim;
 using eng::vec3;
 using eng::vec4;
 

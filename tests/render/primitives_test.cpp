@@ -3,6 +3,8 @@
 // textures that repeat exactly.
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <functional>
 #include <string>
 
@@ -35,6 +37,25 @@ const MeshCase kMeshes[] = {
     {"sphere", [] { return prim::sphere(1.5f, 8, 12); }, true},
     {"ramp", [] { return prim::ramp(3, 6, 1); }, true},
     {"kerb", [] { return prim::kerb(0.3f, 0.2f, 5); }, true},
+    {"prism",
+     [] {
+       return prim::prism({{0, 0}, {2, 0}, {2.5f, 0.8f}, {1.5f, 1.2f}, {0, 1}}, 1.4f);
+     },
+     true},
+    {"prism given clockwise",
+     [] {
+       return prim::prism({{0, 1}, {1, 1}, {1, 0}, {0, 0}}, 2);
+     },
+     true},
+    // A mirrored piece keeps its faces outward.
+    {"combined and mirrored",
+     [] {
+       return prim::combine(
+           "two",
+           {{prim::box({1, 1, 1}), glm::scale(mat4(1), vec3(-1, 1, 1)), 0}, {prim::sphere(0.5f), mat4(1), 1}},
+           2);
+     },
+     true},
     {"plane",
      [] {
        return prim::plane({10, 10}, 4, 2);
@@ -76,6 +97,36 @@ TEST(Primitives, MeshesAreWellFormedAndFaceOutward) {
       }
     }
   }
+}
+
+// Pieces land where their matrices put them, one submesh per slot in slot
+// order (an unused slot is empty, a slot past the last is clamped into it).
+TEST(Primitives, CombinedPiecesKeepTheirPlacesAndSlots) {
+  const MeshRef box = prim::box({1, 1, 1});
+  const MeshRef m = prim::combine("parts",
+                                  {{box, glm::translate(mat4(1), vec3(0, 0, 5)), 2},
+                                   {box, glm::translate(mat4(1), vec3(3, 0, 0)), 0},
+                                   {box, mat4(1), 7}},
+                                  4);
+  ASSERT_EQ(m->submeshes.size(), 4u);
+  EXPECT_EQ(m->submeshes[0].count, box->indices.size());
+  EXPECT_EQ(m->submeshes[1].count, 0u);
+  EXPECT_EQ(m->submeshes[2].count, box->indices.size());
+  EXPECT_EQ(m->submeshes[3].count, box->indices.size());
+  auto centre_of = [&](std::size_t slot) {
+    vec3 sum(0);
+    const auto& r = m->submeshes[slot];
+    for (std::uint32_t i = r.first; i < r.first + r.count; ++i) sum += m->positions[m->indices[i]];
+    return sum / static_cast<float>(r.count);
+  };
+  EXPECT_NEAR(glm::length(centre_of(0) - vec3(3, 0, 0)), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::length(centre_of(2) - vec3(0, 0, 5)), 0.0f, 1e-4f);
+  EXPECT_EQ(m->bounds_min, vec3(-0.5f, -0.5f, -0.5f));
+  EXPECT_EQ(m->bounds_max, vec3(3.5f, 0.5f, 5.5f));
+  // A ring around Y: every point at its tube's distance from the circle.
+  const MeshRef t = prim::torus(1.0f, 0.1f, 16, 6);
+  for (const vec3& p : t->positions)
+    EXPECT_NEAR(glm::length(vec2(glm::length(vec2(p.x, p.z)) - 1.0f, p.y)), 0.1f, 1e-4f);
 }
 
 TEST(Primitives, SizesAndTextureCoordinates) {
