@@ -9,7 +9,10 @@
 //   GameManager        gameManager
 //   Environment1/2     the city block and the market yard (inactive)
 //   AutoMode/JeepMode/BusMode   (inactive) each: the vehicle (tag "Traffic",
-//                      one collider tagged "Player"), LevelContainer (tag
+//                      one collider tagged "Player"; its lamps follow it, its
+//                      looks under "Model": "Body panels" or the jeep's
+//                      "JeepMesh", "Glass", "Lamps", the jeep's "Spare wheel";
+//                      "DriverEye" where the seat view sits), LevelContainer (tag
 //                      "Levels": the 15 level roots, inactive, each with its
 //                      bay "Parking" and props tagged "Props") and
 //                      PlayerPositionsContainer (tag "Position": 15 start points)
