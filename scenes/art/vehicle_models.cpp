@@ -158,7 +158,12 @@ void rickshaw(const VehicleShape& s, VehicleModel& out) {
                       {-hw + 0.04f, g + 1.74f}},
                      ws + 0.15f - (rear - 0.03f),
                      (ws + 0.15f + rear - 0.03f) * 0.5f);
-  body.span(k.solid, {-hw, g + 1.15f, rear}, {hw, g + 1.62f, rear + 0.04f});
+  // The canopy's back, with a small window in it over a black rim.
+  for (const auto& [a, b] : spans(-hw, hw, {{-0.4f, 0.4f}}))
+    body.span(k.solid, {a, g + 1.15f, rear}, {b, g + 1.62f, rear + 0.04f});
+  body.span(k.solid, {-0.4f, g + 1.15f, rear}, {0.4f, g + 1.3f, rear + 0.04f});
+  body.span(k.solid, {-0.4f, g + 1.5f, rear}, {0.4f, g + 1.62f, rear + 0.04f});
+  body.span(k.trim, {-hw - 0.01f, g + 1.14f, rear - 0.01f}, {hw + 0.01f, g + 1.19f, rear + 0.05f});
   body.span(k.dark, {-0.5f, g + 1.62f, ws - 0.03f}, {0.5f, g + 1.66f, ws + 0.03f});  // windscreen header
   // Seats, the bar behind the driver and the handlebar.
   body.span(k.interior, {-0.25f, g + 0.72f, seat - 0.18f}, {0.25f, g + 0.82f, seat + 0.18f});
@@ -172,6 +177,7 @@ void rickshaw(const VehicleShape& s, VehicleModel& out) {
     body.span(k.interior, {sx * 0.3f, g + 1.165f, ws - 0.205f}, {sx * 0.38f, g + 1.205f, ws - 0.165f});
 
   glass.box(0, {0.9f, 0.55f, 0.012f}, {0, g + 1.34f, ws}, {-6, 0, 0});
+  glass.span(0, {-0.4f, g + 1.3f, rear + 0.015f}, {0.4f, g + 1.5f, rear + 0.03f});
 
   lamps.disc_z(kHeadLamps, 0.09f, 0.05f, {0, g + 0.92f, front - 0.06f});
   for (float sx : {-1.0f, 1.0f}) {
