@@ -86,16 +86,19 @@ TEST(VehicleLooks, BrakeAndReversingLampsFollowThePedals) {
       d.h.run_frames(1);
     }
     ASSERT_EQ(d.vehicle().gear(), -1);
-    d.hold('s', 20);
-    d.h.input().key_down('s');
-    d.h.run_frames(1);
+    for (int i = 0; i < 600 && d.vehicle().forward_speed() > -1.0f; ++i) {
+      d.h.input().key_down('s');
+      d.h.run_frames(1);
+    }
+    ASSERT_LT(d.vehicle().forward_speed(), -1.0f) << "backing up";
     EXPECT_TRUE(reverse.unlit);
     EXPECT_GT(brightness(reverse), brightness(brake));
     EXPECT_FALSE(brake.unlit);
-    // Reversing, the accelerator brakes: the brake lamps light again.
+    // Backing up, the accelerator brakes: the brake lamps light again.
     d.h.input().key_up('s');
     d.h.input().key_down('w');
-    d.h.run_frames(1);
+    d.h.run_frames(3);  // a physics step or two take the new input
+    ASSERT_EQ(d.vehicle().gear(), -1);
     EXPECT_TRUE(brake.unlit);
     d.h.input().key_up('w');
   }
