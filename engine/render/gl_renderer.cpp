@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -129,6 +130,50 @@ Bounds world_bounds(const Mesh& mesh, const mat4& model) {
   return {wc - we, wc + we};
 }
 
+bool closed_solid(const Mesh& m) {
+  const auto nv = static_cast<std::uint32_t>(m.positions.size());
+  if (m.indices.size() < 12 || m.indices.size() % 3 != 0) return false;
+  // Positions snapped to a fine grid relative to the mesh's size, so that
+  // copies of a vertex (one per face) are one corner.
+  vec3 lo(1e30f), hi(-1e30f);
+  for (const vec3& p : m.positions) {
+    lo = glm::min(lo, p);
+    hi = glm::max(hi, p);
+  }
+  const float cell = std::max(1e-6f, glm::length(hi - lo) * 1e-5f);
+  struct CornerHash {
+    std::size_t operator()(const glm::i64vec3& v) const {
+      return std::hash<std::int64_t>()(v.x * 73856093LL ^ v.y * 19349663LL ^ v.z * 83492791LL);
+    }
+  };
+  std::unordered_map<glm::i64vec3, std::uint32_t, CornerHash> corner_ids;
+  std::vector<std::uint32_t> corner(nv);
+  for (std::uint32_t i = 0; i < nv; ++i) {
+    const glm::i64vec3 q(glm::round((m.positions[i] - lo) / cell));
+    corner[i] = corner_ids.try_emplace(q, static_cast<std::uint32_t>(corner_ids.size())).first->second;
+  }
+  // Each directed edge counted +1, its reverse -1: a closed, consistently
+  // wound surface sums to zero on every edge.
+  std::unordered_map<std::uint64_t, int> edges;
+  double volume = 0;
+  for (std::size_t i = 0; i < m.indices.size(); i += 3) {
+    const std::uint32_t a = m.indices[i], b = m.indices[i + 1], c = m.indices[i + 2];
+    if (a >= nv || b >= nv || c >= nv) return false;
+    const std::uint32_t ca = corner[a], cb = corner[b], cc = corner[c];
+    if (ca == cb || cb == cc || cc == ca) continue;  // degenerate: covers nothing
+    for (auto [u, v] : {std::pair{ca, cb}, std::pair{cb, cc}, std::pair{cc, ca}}) {
+      if (u < v) ++edges[(std::uint64_t{u} << 32) | v];
+      else --edges[(std::uint64_t{v} << 32) | u];
+    }
+    const glm::dvec3 pa(m.positions[a] - lo), pb(m.positions[b] - lo), pc(m.positions[c] - lo);
+    volume += glm::dot(pa, glm::cross(pb, pc));
+  }
+  if (edges.empty()) return false;
+  for (const auto& [e, n] : edges)
+    if (n != 0) return false;
+  return volume > 0;
+}
+
 Frustum::Frustum(const mat4& m) {
   // Rows of the matrix combined (Gribb and Hartmann): left, right, bottom, top, near, far.
   const vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]), r1(m[0][1], m[1][1], m[2][1], m[3][1]),
@@ -160,76 +205,82 @@ layout(location=1) in vec3 a_nrm;
 layout(location=2) in vec2 a_uv;
 uniform mat4 u_model, u_viewproj, u_light;
 uniform mat3 u_nmat;
-out vec3 v_wpos; out vec3 v_nrm; out vec2 v_uv; out vec4 v_lpos;
+out vec3 v_wpos; out vec3 v_nrm; out vec2 v_uv; out vec3 v_lpos;
 void main() {
   vec4 w = u_model * vec4(a_pos, 1.0);
-  v_wpos = w.xyz; v_nrm = u_nmat * a_nrm; v_uv = a_uv; v_lpos = u_light * w;
+  v_wpos = w.xyz; v_nrm = u_nmat * a_nrm; v_uv = a_uv;
+  v_lpos = (u_light * w).xyz;  // orthographic: no divide
   gl_Position = u_viewproj * w;
 })";
 
 // The scene's fragment shader is compiled per variant: with or without the
 // shadow lookup and fog. Software GL runs both sides of a branch, so what a
-// preset leaves out has to be left out of the shader. Point lights are a
-// loop over the lights that reach the object drawn (usually none or one),
-// set per draw.
+// preset leaves out has to be left out of the shader, and every operation per
+// pixel counts: ranges come as reciprocals, one square root gives both the
+// distance to the eye and the direction to it. Point lights are a loop over
+// the lights that reach the object drawn (usually none or one), set per draw.
 const char* kMainFsBody = R"(
-in vec3 v_wpos; in vec3 v_nrm; in vec2 v_uv; in vec4 v_lpos;
+in vec3 v_wpos; in vec3 v_nrm; in vec2 v_uv; in vec3 v_lpos;
 out vec4 o;
 uniform sampler2D u_tex;
 uniform sampler2DShadow u_shadow;
 uniform vec4 u_color;
 uniform int u_unlit;
 uniform vec3 u_sun_dir, u_sun, u_ambient, u_eye, u_fog;
-uniform vec2 u_fog_range;
+uniform vec2 u_fog_range;  // start, 1 / (end - start)
 uniform float u_texel;
 uniform int u_nlights;
-uniform vec4 u_lpos[8];
+uniform vec4 u_lpos[8];  // position, 1 / range
 uniform vec3 u_lcol[8];
 #if SHADOWS
-float shadow(vec3 n) {
-  vec3 p = v_lpos.xyz / v_lpos.w * 0.5 + 0.5;
-  if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-  float bias = max(0.002 * (1.0 - dot(n, -u_sun_dir)), 0.0006);
+// v_lpos is already in the map's texture space. Outside the map's square its
+// border (depth 1) leaves the fragment lit; past its far side the depth is
+// held at the far side, where only a caster above can shade it.
+float shadow(float ndl) {
+  float bias = max(0.002 * (1.0 - ndl), 0.0006);
+  float z = min(v_lpos.z, 1.0) - bias;
 #if SHADOW_TAPS == 4
   // Four taps half a texel apart; each is already a filtered 2x2 comparison.
   float s = 0.0;
-  s += texture(u_shadow, vec3(p.xy + vec2(-0.5, -0.5) * u_texel, p.z - bias));
-  s += texture(u_shadow, vec3(p.xy + vec2(0.5, -0.5) * u_texel, p.z - bias));
-  s += texture(u_shadow, vec3(p.xy + vec2(-0.5, 0.5) * u_texel, p.z - bias));
-  s += texture(u_shadow, vec3(p.xy + vec2(0.5, 0.5) * u_texel, p.z - bias));
+  s += texture(u_shadow, vec3(v_lpos.xy + vec2(-0.5, -0.5) * u_texel, z));
+  s += texture(u_shadow, vec3(v_lpos.xy + vec2(0.5, -0.5) * u_texel, z));
+  s += texture(u_shadow, vec3(v_lpos.xy + vec2(-0.5, 0.5) * u_texel, z));
+  s += texture(u_shadow, vec3(v_lpos.xy + vec2(0.5, 0.5) * u_texel, z));
   return s * 0.25;
 #else
-  return texture(u_shadow, vec3(p.xy, p.z - bias));  // one filtered 2x2 comparison
+  return texture(u_shadow, vec3(v_lpos.xy, z));  // one filtered 2x2 comparison
 #endif
 }
 #endif
 void main() {
   vec4 base = texture(u_tex, v_uv) * u_color;
   vec3 c = base.rgb;
+  vec3 to_eye = u_eye - v_wpos;
+  float eye_dist = length(to_eye);
   if (u_unlit == 0) {
     vec3 n = normalize(v_nrm);
     if (!gl_FrontFacing) n = -n;
     float ndl = max(dot(n, -u_sun_dir), 0.0);
 #if SHADOWS
-    float sh = ndl > 0.0 ? shadow(n) : 1.0;
+    float sun = ndl * shadow(ndl);  // a face turned away (ndl 0) needs no lookup's answer
 #else
-    float sh = 1.0;
+    float sun = ndl;
 #endif
     // Ambient a little stronger from the sky than from the ground.
     // A soft fill from the viewer keeps faces turned away from the sun (the
     // back of the followed vehicle) from going muddy.
-    float fill = 0.22 * max(dot(n, normalize(u_eye - v_wpos)), 0.0);
-    vec3 light = u_ambient * (0.8 + 0.2 * n.y) + u_sun * (ndl * sh + fill);
+    float fill = 0.22 * max(dot(n, to_eye) / max(eye_dist, 1e-4), 0.0);
+    vec3 light = u_ambient * (0.8 + 0.2 * n.y) + u_sun * (sun + fill);
     for (int i = 0; i < u_nlights; ++i) {
       vec3 d = u_lpos[i].xyz - v_wpos;
-      float dist = length(d);
-      float att = clamp(1.0 - dist / u_lpos[i].w, 0.0, 1.0);
-      light += u_lcol[i] * att * att * max(dot(n, d / max(dist, 1e-4)), 0.0);
+      float inv = inversesqrt(max(dot(d, d), 1e-8));
+      float att = clamp(1.0 - dot(d, d) * inv * u_lpos[i].w, 0.0, 1.0);
+      light += u_lcol[i] * att * att * max(dot(n, d) * inv, 0.0);
     }
     c *= light;
   }
 #if FOG
-  float f = clamp((length(v_wpos - u_eye) - u_fog_range.x) / max(u_fog_range.y - u_fog_range.x, 1e-3), 0.0, 1.0);
+  float f = clamp((eye_dist - u_fog_range.x) * u_fog_range.y, 0.0, 1.0);
   o = vec4(mix(c, u_fog, f), base.a);
 #else
   o = vec4(c, base.a);
@@ -302,6 +353,7 @@ struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
   std::vector<Mesh::Range> ranges;
   std::size_t triangles = 0;
+  bool solid = false;  // closed_solid(): faces turned away may be skipped
 };
 struct GpuTexture {
   std::weak_ptr<const Texture> source;
@@ -327,6 +379,7 @@ struct DrawItem {
   bool shadows;
   float depth;  // distance from the eye, for sorting transparent draws
   Bounds bounds;
+  bool cull = false;  // a closed solid drawn unmirrored: its faces turned away are skipped
 };
 
 }  // namespace
@@ -404,6 +457,7 @@ struct GlRenderer::Impl {
     MeshRef mesh;
     const Material* material = nullptr;
     bool shadows = true;
+    bool solid = false;  // every member a closed solid: faces turned away are skipped
     Bounds bounds;
   };
   std::vector<Batch> batches;
@@ -414,12 +468,13 @@ struct GlRenderer::Impl {
     struct Key {
       long long cx, cz;
       const Material* material;
-      bool shadows;
+      bool shadows, solid;
       bool operator<(const Key& o) const {
-        return std::tie(cx, cz, material, shadows) < std::tie(o.cx, o.cz, o.material, o.shadows);
+        return std::tie(cx, cz, material, shadows, solid) < std::tie(o.cx, o.cz, o.material, o.shadows, o.solid);
       }
     };
     std::map<Key, std::shared_ptr<Mesh>> merged;
+    std::unordered_map<const Mesh*, bool> solid_meshes;  // members often share a mesh
     for (const MeshRenderer* r : statics) {
       const Mesh& m = *r->mesh;
       const mat4 model = r->node().world_matrix();
@@ -428,6 +483,11 @@ struct GlRenderer::Impl {
       const vec3 c = (wb.min + wb.max) * 0.5f;
       const long long cx = static_cast<long long>(std::floor(c.x / kBatchCell));
       const long long cz = static_cast<long long>(std::floor(c.z / kBatchCell));
+      auto [known, fresh_mesh] = solid_meshes.try_emplace(&m, false);
+      if (fresh_mesh) known->second = closed_solid(m);
+      const bool solid = known->second;
+      // A mirrored member turns its triangles inside out in world space: wind them back.
+      const bool mirrored = glm::determinant(mat3(model)) < 0;
       std::vector<Mesh::Range> ranges = m.submeshes;
       if (ranges.empty()) ranges.push_back({0, static_cast<std::uint32_t>(m.indices.size())});
       const auto nv = static_cast<std::uint32_t>(m.positions.size());
@@ -435,36 +495,39 @@ struct GlRenderer::Impl {
         const auto& mats = r->materials();
         const Material* mat = mats.empty() ? &fallback : mats[std::min(i, mats.size() - 1)].get();
         if (!mat) mat = &fallback;
-        auto& out = merged[Key{cx, cz, mat, r->cast_shadows}];
+        auto& out = merged[Key{cx, cz, mat, r->cast_shadows, solid}];
         if (!out) out = std::make_shared<Mesh>();
-        // The submesh's vertices, once each, in world space.
+        // The submesh's vertices, once each, in world space; a triangle with
+        // an index past the vertex list is left out.
         std::unordered_map<std::uint32_t, std::uint32_t> remap;
         const std::uint32_t end =
             std::min<std::uint32_t>(ranges[i].first + ranges[i].count, static_cast<std::uint32_t>(m.indices.size()));
-        for (std::uint32_t k = ranges[i].first; k < end; ++k) {
-          const std::uint32_t src = m.indices[k];
-          if (src >= nv) {
-            out->indices.push_back(0);
-            continue;
+        for (std::uint32_t k = ranges[i].first; k + 2 < end; k += 3) {
+          std::uint32_t tri[3] = {m.indices[k], m.indices[k + 1], m.indices[k + 2]};
+          if (tri[0] >= nv || tri[1] >= nv || tri[2] >= nv) continue;
+          if (mirrored) std::swap(tri[1], tri[2]);
+          for (const std::uint32_t src : tri) {
+            auto [it, fresh] = remap.try_emplace(src, static_cast<std::uint32_t>(out->positions.size()));
+            if (fresh) {
+              out->positions.push_back(vec3(model * vec4(m.positions[src], 1.0f)));
+              const vec3 n = src < m.normals.size() ? m.normals[src] : vec3(0, 1, 0);
+              out->normals.push_back(nmat * n);
+              out->uvs.push_back(src < m.uvs.size() ? m.uvs[src] : vec2(0));
+            }
+            out->indices.push_back(it->second);
           }
-          auto [it, fresh] = remap.try_emplace(src, static_cast<std::uint32_t>(out->positions.size()));
-          if (fresh) {
-            out->positions.push_back(vec3(model * vec4(m.positions[src], 1.0f)));
-            const vec3 n = src < m.normals.size() ? m.normals[src] : vec3(0, 1, 0);
-            out->normals.push_back(nmat * n);
-            out->uvs.push_back(src < m.uvs.size() ? m.uvs[src] : vec2(0));
-          }
-          out->indices.push_back(it->second);
         }
       }
     }
     batches.clear();
     for (auto& [key, mesh] : merged) {
+      if (mesh->indices.empty()) continue;
       mesh->name = "static batch";
       mesh->compute_bounds();
       Batch b;
       b.material = key.material;
       b.shadows = key.shadows;
+      b.solid = key.solid;
       b.bounds = {mesh->bounds_min, mesh->bounds_max};
       b.mesh = mesh;
       batches.push_back(std::move(b));
@@ -489,8 +552,11 @@ struct GlRenderer::Impl {
         GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Lookups outside the map read the far side: lit.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    const float far_side[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far_side);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
     glGenFramebuffers(1, &shadow_fbo);
@@ -586,6 +652,7 @@ struct GlRenderer::Impl {
     for (const auto& r : m.submeshes)
       if (r.first < total) g.ranges.push_back({r.first, std::min(r.count, total - r.first)});
     g.triangles = idx.size() / 3;
+    g.solid = closed_solid(m);
     return &(meshes[ref.get()] = std::move(g));
   }
 
@@ -718,6 +785,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     if (!seen) ++stats_.culled;
     if (!seen && !casts) continue;
     DrawItem d{gm, model, {}, r->cast_shadows, glm::length(vec3(model[3]) - fv.eye), wb};
+    d.cull = gm->solid && glm::determinant(mat3(model)) > 0;
     bool any_transparent = false;
     for (const auto& m : r->materials()) {
       d.materials.push_back(m ? m.get() : &fallback);
@@ -742,6 +810,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     const vec3 centre = (b.bounds.min + b.bounds.max) * 0.5f;
     DrawItem d{
         gm, mat4(1.0f), {b.material ? b.material : &fallback}, b.shadows, glm::length(centre - fv.eye), b.bounds};
+    d.cull = b.solid;
     if (casts) casters.push_back(d);
     if (seen) opaque.push_back(std::move(d));
   }
@@ -838,8 +907,20 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     ++stats_.state_changes;
     const GLint mvp_loc = im.depth.loc("u_mvp");
     const GpuMesh* bound = nullptr;
+    // Solids cast from their faces towards the sun alone (the nearest to it
+    // along every ray), which halves what the map rasterises. The light's
+    // view is not mirrored: front faces turn counter-clockwise.
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    bool culling = false;
     for (const DrawItem& d : casters) {
       if (!light_frustum.intersects(d.bounds)) continue;
+      if (d.cull != culling) {
+        culling = d.cull;
+        if (culling) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        ++stats_.state_changes;
+      }
       const mat4 mvp = light * d.model;
       glUniformMatrix4fv(mvp_loc, 1, GL_FALSE, glm::value_ptr(mvp));
       if (bound != d.mesh) {
@@ -852,6 +933,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
       ++stats_.shadow_draw_calls;
       stats_.triangles += static_cast<int>(d.mesh->triangles);
     }
+    glDisable(GL_CULL_FACE);
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
   if (scaled) {
@@ -869,8 +951,12 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
-  glDisable(GL_CULL_FACE);  // thin props and planes are seen from both sides
+  // Thin props and planes are seen from both sides; closed solids show only
+  // the faces turned towards the camera.
+  glDisable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
   glFrontFace(GL_CW);  // the mirrored view (see frame_view)
+  bool culling = false;
   // The nearest lights whose reach touches the view (one wholly outside it
   // lights no visible fragment), and the shader variant that holds them.
   std::vector<const Light*> lights;
@@ -886,14 +972,17 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   glUseProgram(p.id);
   ++stats_.state_changes;
   glUniformMatrix4fv(p.loc("u_viewproj"), 1, GL_FALSE, glm::value_ptr(viewproj));
-  glUniformMatrix4fv(p.loc("u_light"), 1, GL_FALSE, glm::value_ptr(light));
+  // Clip space of the sun's box to the shadow map's texture space.
+  const mat4 to_texture = glm::translate(mat4(1), vec3(0.5f)) * glm::scale(mat4(1), vec3(0.5f));
+  const mat4 light_texture = to_texture * light;
+  glUniformMatrix4fv(p.loc("u_light"), 1, GL_FALSE, glm::value_ptr(light_texture));
   glUniform3fv(p.loc("u_sun_dir"), 1, glm::value_ptr(sun_dir));
   glUniform3fv(p.loc("u_sun"), 1, glm::value_ptr(sun));
   glUniform3fv(p.loc("u_ambient"), 1, glm::value_ptr(vec3(env->ambient)));
   glUniform3fv(p.loc("u_eye"), 1, glm::value_ptr(fv.eye));
   const vec3 fog = fv.sky ? vec3(env->fog_color) : vec3(fv.clear);
   glUniform3fv(p.loc("u_fog"), 1, glm::value_ptr(fog));
-  glUniform2f(p.loc("u_fog_range"), env->fog_start, env->fog_end);
+  glUniform2f(p.loc("u_fog_range"), env->fog_start, 1.0f / std::max(env->fog_end - env->fog_start, 1e-3f));
   glUniform1f(p.loc("u_texel"), 1.0f / static_cast<float>(std::max(1, shadow_size)));
   glUniform1i(p.loc("u_tex"), 0);
   glUniform1i(p.loc("u_shadow"), 1);
@@ -915,8 +1004,14 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   const GpuMesh* bound_mesh = nullptr;
   const Material* bound_material = nullptr;
   GLuint bound_texture = ~0u;
-  auto draw_items = [&](const std::vector<DrawItem>& items) {
+  auto draw_items = [&](const std::vector<DrawItem>& items, bool may_cull) {
     for (const DrawItem& d : items) {
+      if ((may_cull && d.cull) != culling) {
+        culling = may_cull && d.cull;
+        if (culling) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        ++stats_.state_changes;
+      }
       glUniformMatrix4fv(ml.model, 1, GL_FALSE, glm::value_ptr(d.model));
       const mat3 nmat = glm::transpose(glm::inverse(mat3(d.model)));
       glUniformMatrix3fv(ml.nmat, 1, GL_FALSE, glm::value_ptr(nmat));
@@ -938,7 +1033,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
         int n = 0;
         for (std::size_t i = 0; i < light_slots.size(); ++i)
           if (reach & (1u << i)) {
-            lpos[n] = light_slots[i].pos;
+            lpos[n] = vec4(vec3(light_slots[i].pos), 1.0f / light_slots[i].pos.w);
             lcol[n] = light_slots[i].col;
             ++n;
           }
@@ -974,7 +1069,9 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
       }
     }
   };
-  draw_items(opaque);
+  draw_items(opaque, true);
+  glDisable(GL_CULL_FACE);
+  culling = false;
   // The sky after the opaque scene, on the far plane, so its gradient is
   // shaded only where no geometry covers it.
   if (fv.sky) {
@@ -1003,7 +1100,8 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  draw_items(transparent);
+  // Blended solids keep their far side: it shows through the near one.
+  draw_items(transparent, false);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glFrontFace(GL_CCW);

@@ -64,6 +64,15 @@ struct Frustum {
   bool intersects(const Bounds& b) const;
 };
 
+// True when the mesh is a closed surface wound counter-clockwise seen from
+// outside: every edge is shared by two triangles running it in opposite
+// directions (vertices at the same position count as one, so faces with their
+// own normals still join up) and the enclosed volume is positive. Faces of
+// such a mesh turned away from the viewer are always hidden behind its other
+// faces, so both passes may skip them. Open meshes (planes, a box missing a
+// face) and inside-out ones are drawn from both sides.
+bool closed_solid(const Mesh& mesh);
+
 class GlRenderer {
  public:
   static constexpr std::size_t kMaxPointLights = 8;

@@ -239,8 +239,8 @@ MeshRef plane(const vec2& size, int cells, float uv_repeat) {
 MeshRef ramp(float width, float length, float height) {
   Builder b;
   const float w = width * 0.5f, l = length * 0.5f;
-  // Sloped top, rising toward +Z.
-  b.quad({-w, 0, -l}, {w, 0, -l}, {w, height, l}, {-w, height, l}, {0, 1}, {1, 1}, {1, 0}, {0, 0});
+  // Sloped top, rising toward +Z, facing up and out.
+  b.quad({-w, 0, -l}, {-w, height, l}, {w, height, l}, {w, 0, -l}, {0, 1}, {0, 0}, {1, 0}, {1, 1});
   // Back face at +Z.
   b.quad({-w, 0, l}, {w, 0, l}, {w, height, l}, {-w, height, l}, {1, 1}, {0, 1}, {0, 0}, {1, 0});
   // Bottom.

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/render/gl_renderer.h"
 #include "engine/render/primitives.h"
 #include "scenes/art/textures.h"
 
@@ -19,6 +20,7 @@ struct MeshCase {
   const char* name;
   std::function<MeshRef()> make;
   bool closed;  // a solid whose faces must all point away from its centre
+  bool solid = closed;  // closed all round: drawn with the faces turned away skipped
 };
 
 const MeshCase kMeshes[] = {
@@ -36,7 +38,7 @@ const MeshCase kMeshes[] = {
     {"wheel", [] { return prim::wheel(0.4f, 0.3f, 20, 6); }, true},
     {"sphere", [] { return prim::sphere(1.5f, 8, 12); }, true},
     {"ramp", [] { return prim::ramp(3, 6, 1); }, true},
-    {"kerb", [] { return prim::kerb(0.3f, 0.2f, 5); }, true},
+    {"kerb", [] { return prim::kerb(0.3f, 0.2f, 5); }, true, false},  // open underneath, where the ground is
     {"prism",
      [] {
        return prim::prism({{0, 0}, {2, 0}, {2.5f, 0.8f}, {1.5f, 1.2f}, {0, 1}}, 1.4f);
@@ -81,6 +83,7 @@ TEST(Primitives, MeshesAreWellFormedAndFaceOutward) {
       next += r.count;
     }
     EXPECT_EQ(next, m->indices.size());
+    EXPECT_EQ(closed_solid(*m), c.solid);
     const vec3 centre = (m->bounds_min + m->bounds_max) * 0.5f;
     for (std::size_t t = 0; t < m->indices.size(); t += 3) {
       const vec3 a = m->positions[m->indices[t]], b = m->positions[m->indices[t + 1]],
@@ -127,6 +130,32 @@ TEST(Primitives, CombinedPiecesKeepTheirPlacesAndSlots) {
   const MeshRef t = prim::torus(1.0f, 0.1f, 16, 6);
   for (const vec3& p : t->positions)
     EXPECT_NEAR(glm::length(vec2(glm::length(vec2(p.x, p.z)) - 1.0f, p.y)), 0.1f, 1e-4f);
+}
+
+TEST(Primitives, OnlyWatertightOutwardMeshesCountAsSolid) {
+  const MeshRef box = prim::box({1, 2, 3});
+  auto edited = [&](const std::function<void(Mesh&)>& change) {
+    Mesh m = *box;
+    change(m);
+    return closed_solid(m);
+  };
+  EXPECT_TRUE(edited([](Mesh&) {}));
+  // A face missing leaves a hole to look through.
+  EXPECT_FALSE(edited([](Mesh& m) { m.indices.resize(m.indices.size() - 6); }));
+  // Inside out: every triangle wound the other way.
+  EXPECT_FALSE(edited([](Mesh& m) {
+    for (std::size_t i = 0; i < m.indices.size(); i += 3) std::swap(m.indices[i + 1], m.indices[i + 2]);
+  }));
+  // One face turned round: the winding no longer agrees across its edges.
+  EXPECT_FALSE(edited([](Mesh& m) {
+    std::swap(m.indices[1], m.indices[2]);
+    std::swap(m.indices[4], m.indices[5]);
+  }));
+  // An index past the vertex list.
+  EXPECT_FALSE(edited([](Mesh& m) { m.indices[7] = static_cast<std::uint32_t>(m.positions.size()); }));
+  // Degenerate slivers added to a closed box change nothing.
+  EXPECT_TRUE(edited([](Mesh& m) { m.indices.insert(m.indices.end(), {0, 0, 1}); }));
+  EXPECT_FALSE(closed_solid(Mesh{}));
 }
 
 TEST(Primitives, SizesAndTextureCoordinates) {

@@ -4,6 +4,7 @@
 // window on the virtual display.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/core/log.h"
@@ -135,6 +136,77 @@ TEST(MaterialPicture, SharedChangesReachAllOwnCopiesOnlyOne) {
   EXPECT_TRUE(near(colour_at(im, 0.66), 0, 255, 0, 2));
   EXPECT_TRUE(near(colour_at(im, 0.02), 0, 0, 0, 2));  // the clear colour between and around
   fs::remove(path);
+}
+
+// Closed solids are drawn with their faces turned away skipped: the face
+// towards the camera must still be the one seen, also for a node mirrored
+// by a negative scale and for one merged into the static scenery; open
+// meshes are seen from either side.
+TEST(CullingPicture, SolidsShowTheirNearFaceMirroredOrMergedAndPlanesBothSides) {
+  using namespace picture;
+  if (!VirtualDisplay::get().ok()) GTEST_SKIP() << "Xvfb could not be started";
+  setenv("DISPLAY", VirtualDisplay::get().name().c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Log::instance().set_echo(false);
+  host::Host game;
+  game.runtime().register_scene("Culling", [&](Scene& s) {
+    auto& cam = s.create("Camera");
+    cam.add<Camera>().clear_color = vec4(0, 0, 0, 1);
+    cam.set_local_position({0, 0, -10});
+    auto paint = [](const char* name, const vec4& c) {
+      auto m = make_material(name, c);
+      m->unlit = true;
+      return m;
+    };
+    // Box faces: +X, -X, +Y, -Y, +Z (green), -Z (red, towards the camera).
+    const auto blue = paint("side", {0, 0, 1, 1});
+    const std::vector<MaterialRef> faces = {
+        blue, blue, blue, blue, paint("back", {0, 1, 0, 1}), paint("front", {1, 0, 0, 1})};
+    auto box = [&](const char* name, float x, float z_scale, bool merged) {
+      auto& n = s.create(name);
+      n.set_local_position({x, 0, 0});
+      n.set_local_scale({1, 1, z_scale});  // -1: mirrored, its green face now towards the camera
+      auto& r = n.add<MeshRenderer>();
+      r.mesh = prim::box(vec3(2), true);
+      r.set_shared_materials(faces);
+      r.static_batch = merged;
+    };
+    box("Box", -4.5f, 1, false);
+    box("Mirrored box", -1.5f, -1, false);
+    box("Mirrored scenery box", 1.5f, -1, true);
+    const auto yellow = paint("plane", {1, 1, 0, 1});
+    for (float turn : {90.0f, -90.0f}) {  // one of them shows the camera its back
+      auto& n = s.create("Plane");
+      n.set_local_position({4.5f, turn > 0 ? 1.2f : -1.2f, 0});
+      n.set_local_euler({turn, 0, 0});
+      auto& r = n.add<MeshRenderer>();
+      r.mesh = prim::plane({2, 2});
+      r.set_shared_materials({yellow});
+    }
+  });
+  ASSERT_TRUE(game.start("Culling"));
+  std::string err;
+  auto window = GameWindow::open({}, game.runtime(), game.input(), game.device(), &err);
+  ASSERT_TRUE(window) << err;
+  const std::string path = (fs::temp_directory_path() / ("parking-cull-" + std::to_string(getpid()) + ".png")).string();
+  game.run_frames(1);
+  window->render();
+  ASSERT_TRUE(window->screenshot(path, &err)) << err;
+  const Image im = load(path);
+  fs::remove(path);
+  // Where x (at the boxes' near faces, 9 m off) lands across the screen.
+  const float half_width = 9.0f * std::tan(glm::radians(30.0f)) * static_cast<float>(im.w) / static_cast<float>(im.h);
+  auto at = [&](float x, float y) {
+    return im.at(static_cast<int>((0.5f + x / (2 * half_width)) * static_cast<float>(im.w)),
+                 static_cast<int>((0.5f - y / (2 * half_width) * static_cast<float>(im.w) / static_cast<float>(im.h)) *
+                                  static_cast<float>(im.h)));
+  };
+  EXPECT_TRUE(near(at(-4.5f, 0), 255, 0, 0, 2));
+  EXPECT_TRUE(near(at(-1.5f, 0), 0, 255, 0, 2));
+  EXPECT_TRUE(near(at(1.5f, 0), 0, 255, 0, 2));
+  EXPECT_TRUE(near(at(4.5f, 1.2f), 255, 255, 0, 2));
+  EXPECT_TRUE(near(at(4.5f, -1.2f), 255, 255, 0, 2));
+  EXPECT_TRUE(near(at(0, 0), 0, 0, 0, 2));  // the clear colour between them
 }
 
 }  // namespace
