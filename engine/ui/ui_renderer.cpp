@@ -26,7 +26,8 @@ void main() {
 
 // One program per kind of primitive (software GL runs every branch of a
 // shader, so one shader for all kinds would pay for all of them on every
-// pixel): 0 rounded rectangle, 1 regular text, 2 pie, 3 bold text.
+// pixel): 0 rounded rectangle (its edge and corners), 1 regular text, 2 pie,
+// 3 bold text, 4 flat colour (the inside of a rectangle, away from its edge).
 const char* kFsBody = R"(
 in vec2 v_local; in vec4 v_color; in vec4 v_params; in vec3 v_uvf;
 out vec4 o;
@@ -43,6 +44,8 @@ void main() {
   a = texture(u_regular, v_uvf.xy).r;
 #elif MODE == 3
   a = texture(u_bold, v_uvf.xy).r;
+#elif MODE == 4
+  a = 1.0;
 #else
   float rad = min(half_size.x, half_size.y);
   float d = length(v_local);
@@ -90,12 +93,38 @@ TextPlacement place_text(const Font& font, const UiCmd& cmd) {
   return p;
 }
 
+std::vector<UiRun> group_quads(const std::vector<UiQuad>& quads) {
+  std::vector<UiRun> runs;
+  // Touching edges do not overlap: the rasteriser gives a shared edge's pixels to one side only.
+  auto overlap = [](const vec4& a, const vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; };
+  for (std::size_t i = 0; i < quads.size(); ++i) {
+    const UiQuad& q = quads[i];
+    // The last run holding a quad this one covers: it must be drawn after that run.
+    std::size_t after = 0;
+    for (std::size_t r = runs.size(); r-- > 0;) {
+      const bool covers = std::any_of(
+          runs[r].quads.begin(), runs[r].quads.end(), [&](std::size_t k) { return overlap(quads[k].rect, q.rect); });
+      if (covers) {
+        after = r + 1;
+        break;
+      }
+    }
+    // The first run of its kind from there on, else a new one at the end.
+    std::size_t target = after;
+    while (target < runs.size() && runs[target].mode != q.mode) ++target;
+    if (target == runs.size()) runs.push_back({q.mode, {}});
+    runs[target].quads.push_back(i);
+  }
+  return runs;
+}
+
 struct UiRenderer::Impl {
-  GLuint prog[4] = {0, 0, 0, 0}, vao = 0, vbo = 0, tex[2] = {0, 0};
-  GLint canvas_loc[4] = {-1, -1, -1, -1};
-  std::vector<int> quad_modes;  // per quad of verts, its program
+  static constexpr int kModes = 5;
+  GLuint prog[kModes] = {}, vao = 0, vbo = 0, tex[2] = {0, 0};
+  GLint canvas_loc[kModes] = {-1, -1, -1, -1, -1};
   std::unique_ptr<Font> fonts[2];
-  std::vector<Vtx> verts;
+  std::vector<UiQuad> quads;
+  std::vector<Vtx> verts, ordered;  // six per quad: as listed, then run by run
 };
 
 UiRenderer::UiRenderer(const std::string& regular_path, const std::string& bold_path)
@@ -108,7 +137,7 @@ UiRenderer::UiRenderer(const std::string& regular_path, const std::string& bold_
     if (!im.fonts[i]) log_warning("ui: " + err + "; texts are not drawn");
   }
   if (!im.fonts[1] && im.fonts[0]) im.fonts[1] = Font::load(regular_path, nullptr);
-  for (int m = 0; m < 4; ++m) {
+  for (int m = 0; m < Impl::kModes; ++m) {
     const std::string fs = "#version 330 core\n#define MODE " + std::to_string(m) + "\n" + kFsBody;
     im.prog[m] = gl_program(kVs, fs.c_str(), "interface");
     im.canvas_loc[m] = glGetUniformLocation(im.prog[m], "u_canvas");
@@ -165,7 +194,7 @@ const Font* UiRenderer::font(bool bold) const { return impl_->fonts[bold ? 1 : 0
 void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   Impl& im = *impl_;
   im.verts.clear();
-  im.quad_modes.clear();
+  im.quads.clear();
   auto quad = [&](const vec4& r,
                   const vec4& c,
                   const vec2& half,
@@ -192,7 +221,12 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
     }
     const float us[4] = {uv.x, uv.z, uv.z, uv.x}, vs[4] = {uv.y, uv.y, uv.w, uv.w};
     const int order[6] = {0, 1, 2, 0, 2, 3};
-    im.quad_modes.push_back(static_cast<int>(mode + 0.5f));
+    // Where it lands on screen, for grouping: the box round its (turned) corners.
+    im.quads.push_back({static_cast<int>(mode + 0.5f),
+                        {std::min({xs[0], xs[1], xs[2], xs[3]}),
+                         std::min({ys[0], ys[1], ys[2], ys[3]}),
+                         std::max({xs[0], xs[1], xs[2], xs[3]}),
+                         std::max({ys[0], ys[1], ys[2], ys[3]})}});
     for (int k : order)
       im.verts.push_back(
           {xs[k], ys[k], lx[k], ly[k], c.r, c.g, c.b, c.a, half.x, half.y, radius, mode, us[k], vs[k], fill});
@@ -203,18 +237,25 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
     const vec2 half((c.rect.z - c.rect.x) * 0.5f, (c.rect.w - c.rect.y) * 0.5f);
     if (half.x <= 0 || half.y <= 0) continue;
     switch (c.kind) {
-      case UiCmd::Kind::Rect:
-        // One pixel of margin so the smoothed edge is not cut off.
-        quad({c.rect.x - 1, c.rect.y - 1, c.rect.z + 1, c.rect.w + 1},
-             c.color,
-             half,
-             c.radius,
-             0,
-             vec4(0),
-             1,
-             centre,
-             c.angle);
+      case UiCmd::Kind::Rect: {
+        // One pixel of margin so the smoothed edge is not cut off. Only a band
+        // along the edge (as wide as the corners' radius) needs the rounded
+        // shape worked out per pixel; the inside is one flat colour, which
+        // on a large panel is most of its pixels.
+        const vec4 outer{c.rect.x - 1, c.rect.y - 1, c.rect.z + 1, c.rect.w + 1};
+        const float band = std::ceil(std::max(0.0f, c.radius)) + 1;
+        const vec4 inner{outer.x + band + 1, outer.y + band + 1, outer.z - band - 1, outer.w - band - 1};
+        if (inner.z - inner.x < 8 || inner.w - inner.y < 8) {
+          quad(outer, c.color, half, c.radius, 0, vec4(0), 1, centre, c.angle);
+          break;
+        }
+        quad({outer.x, outer.y, outer.z, inner.y}, c.color, half, c.radius, 0, vec4(0), 1, centre, c.angle);  // top
+        quad({outer.x, inner.w, outer.z, outer.w}, c.color, half, c.radius, 0, vec4(0), 1, centre, c.angle);  // bottom
+        quad({outer.x, inner.y, inner.x, inner.w}, c.color, half, c.radius, 0, vec4(0), 1, centre, c.angle);  // left
+        quad({inner.z, inner.y, outer.z, inner.w}, c.color, half, c.radius, 0, vec4(0), 1, centre, c.angle);  // right
+        quad(inner, c.color, half, c.radius, 4, vec4(0), 1, centre, c.angle);
         break;
+      }
       case UiCmd::Kind::Pie:
         quad({c.rect.x - 1, c.rect.y - 1, c.rect.z + 1, c.rect.w + 1}, c.color, half, 0, 2, vec4(0), c.fill, centre);
         break;
@@ -235,7 +276,7 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glViewport(0, 0, width, height);
-  for (int m = 0; m < 4; ++m) {
+  for (int m = 0; m < Impl::kModes; ++m) {
     glUseProgram(im.prog[m]);
     glUniform2f(im.canvas_loc[m], static_cast<float>(width), static_cast<float>(height));
   }
@@ -245,16 +286,22 @@ void UiRenderer::draw(const std::vector<UiCmd>& cmds, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, im.tex[1]);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(im.vao);
+  const std::vector<UiRun> runs = group_quads(im.quads);
+  im.ordered.clear();
+  for (const UiRun& run : runs)
+    for (std::size_t q : run.quads)
+      im.ordered.insert(im.ordered.end(),
+                        im.verts.begin() + static_cast<std::ptrdiff_t>(q * 6),
+                        im.verts.begin() + static_cast<std::ptrdiff_t>(q * 6 + 6));
   glBindBuffer(GL_ARRAY_BUFFER, im.vbo);
   glBufferData(
-      GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(im.verts.size() * sizeof(Vtx)), im.verts.data(), GL_STREAM_DRAW);
-  // Runs of the same kind in one draw each, in the order listed.
-  for (std::size_t i = 0; i < im.quad_modes.size();) {
-    std::size_t j = i;
-    while (j < im.quad_modes.size() && im.quad_modes[j] == im.quad_modes[i]) ++j;
-    glUseProgram(im.prog[std::clamp(im.quad_modes[i], 0, 3)]);
-    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(i * 6), static_cast<GLsizei>((j - i) * 6));
-    i = j;
+      GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(im.ordered.size() * sizeof(Vtx)), im.ordered.data(), GL_STREAM_DRAW);
+  GLint first = 0;
+  for (const UiRun& run : runs) {
+    const auto count = static_cast<GLsizei>(run.quads.size() * 6);
+    glUseProgram(im.prog[std::clamp(run.mode, 0, Impl::kModes - 1)]);
+    glDrawArrays(GL_TRIANGLES, first, count);
+    first += count;
   }
   glBindVertexArray(0);
   glDisable(GL_BLEND);

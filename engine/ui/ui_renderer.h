@@ -18,6 +18,21 @@ struct TextPlacement {
 };
 TextPlacement place_text(const Font& font, const UiCmd& cmd);
 
+// The interface's quads (each a program and a pixel rectangle, in drawing
+// order) gathered into runs of one program each, so that a frame takes a few
+// draws however the kinds alternate. A quad joins the first run of its
+// program that comes after every run holding a quad it overlaps, so wherever
+// two quads overlap the later one still lands on top. Headless, for tests.
+struct UiQuad {
+  int mode = 0;
+  vec4 rect{0};  // x0, y0, x1, y1
+};
+struct UiRun {
+  int mode = 0;
+  std::vector<std::size_t> quads;  // indices into the list, in drawing order
+};
+std::vector<UiRun> group_quads(const std::vector<UiQuad>& quads);
+
 class UiRenderer {
  public:
   // Loads the regular and bold fonts; a missing font is logged (naming the

@@ -209,6 +209,52 @@ TEST_F(UiFixture, DrawListFollowsActivityOpacityAndState) {
   EXPECT_EQ(has_text(build_ui(scene(), canvas), "Play"), nullptr);
 }
 
+// Drawing order after grouping: every pair of overlapping quads keeps its order.
+TEST(UiRuns, GroupingKeepsOverlapsStackedAndMergesTheRest) {
+  std::vector<UiQuad> quads;
+  // A row of buttons as the renderer cuts them: a drop shadow 5 px lower and the
+  // button, each an edge band (4 quads, rounded shape) and a flat inside, then a
+  // bold label of three glyphs; then a regular text over the first button.
+  auto rounded = [&](float x, float y) {
+    quads.push_back({0, {x - 1, y - 1, x + 101, y + 20}});
+    quads.push_back({0, {x - 1, y + 60, x + 101, y + 81}});
+    quads.push_back({0, {x - 1, y + 20, x + 20, y + 60}});
+    quads.push_back({0, {x + 80, y + 20, x + 101, y + 60}});
+    quads.push_back({4, {x + 20, y + 20, x + 80, y + 60}});
+  };
+  for (int b = 0; b < 10; ++b) {
+    const float x = 120.0f * static_cast<float>(b);
+    rounded(x, 5);
+    rounded(x, 0);
+    for (int g = 0; g < 3; ++g) {
+      const float gx = x + 30 + 14 * static_cast<float>(g);
+      quads.push_back({3, {gx, 30, gx + 12, 48}});
+    }
+  }
+  quads.push_back({1, {10, 10, 90, 70}});
+  const std::vector<UiRun> runs = group_quads(quads);
+  std::vector<std::size_t> position(quads.size(), quads.size());
+  std::size_t at = 0, drawn = 0;
+  for (const UiRun& run : runs) {
+    for (std::size_t q : run.quads) {
+      ASSERT_EQ(quads[q].mode, run.mode);
+      ASSERT_EQ(position[q], quads.size()) << "quad " << q << " drawn twice";
+      position[q] = at++;
+      ++drawn;
+    }
+  }
+  ASSERT_EQ(drawn, quads.size());
+  auto overlap = [](const vec4& a, const vec4& b) { return a.x < b.z && b.x < a.z && a.y < b.w && b.y < a.w; };
+  for (std::size_t i = 0; i < quads.size(); ++i)
+    for (std::size_t j = i + 1; j < quads.size(); ++j)
+      if (overlap(quads[i].rect, quads[j].rect)) {
+        EXPECT_LT(position[i], position[j]) << i << " under " << j;
+      }
+  // Ten buttons alternate kinds 80 times, but need only a few draws.
+  EXPECT_LE(runs.size(), 8u);
+  EXPECT_TRUE(group_quads({}).empty());
+}
+
 TEST(Font, MeasuresScaleAndTextFitsItsBox) {
   std::string err;
   auto font = Font::load(PARKING_FONT_PATH, &err);
