@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -90,7 +91,7 @@ RenderQuality render_quality(QualityLevel level) {
       q.fog = false;
       break;
     case QualityLevel::Medium:
-      q.shadow_size = 1024;
+      q.shadow_size = 768;
       q.shadow_taps = 1;
       q.shadow_distance = 40.0f;
       q.resolution_scale = 0.75f;
@@ -172,6 +173,23 @@ bool closed_solid(const Mesh& m) {
   for (const auto& [e, n] : edges)
     if (n != 0) return false;
   return volume > 0;
+}
+
+std::vector<vec3> clip_to_heights(const std::array<vec3, 8>& c, float lo, float hi) {
+  // The corners of the box cut by two level planes: the corners between them
+  // and where the twelve edges cross either plane.
+  std::vector<vec3> out;
+  if (!(lo <= hi)) return out;
+  for (const vec3& p : c)
+    if (p.y >= lo && p.y <= hi) out.push_back(p);
+  for (int a = 0; a < 8; ++a)
+    for (int bit = 1; bit < 8; bit <<= 1) {
+      if (a & bit) continue;
+      const vec3 p = c[static_cast<std::size_t>(a)], q = c[static_cast<std::size_t>(a | bit)];
+      for (const float y : {lo, hi})
+        if ((p.y - y) * (q.y - y) < 0) out.push_back(glm::mix(p, q, (y - p.y) / (q.y - p.y)));
+    }
+  return out;
 }
 
 Frustum::Frustum(const mat4& m) {
@@ -674,7 +692,9 @@ struct GlRenderer::Impl {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, ref->width, ref->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, ref->rgba.data());
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // Filtered within the nearest mip level only: half the texel reads of a
+    // blend between two levels, and the generated textures show no seam.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
@@ -848,25 +868,43 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
   shadows_on = shadows_on && !opaque.empty();
   mat4 light(1.0f);
   int shadow_size = 0;
+  const mat4 sun_view = glm::lookAt(vec3(0), sun_dir, std::fabs(sun_dir.y) > 0.95f ? vec3(0, 0, 1) : vec3(0, 1, 0));
+  vec3 lo(1e30f), hi(-1e30f);  // the receivers' box in the sun's space
   if (shadows_on) {
-    shadow_size = std::min(q.shadow_size, kShadowSize);
-    im.resize_shadow(shadow_size);
-    const vec3 up = std::fabs(sun_dir.y) > 0.95f ? vec3(0, 0, 1) : vec3(0, 1, 0);
-    const mat4 sun_view = glm::lookAt(vec3(0), sun_dir, up);
     const float dist = std::min(q.shadow_distance, fv.far_clip);
     const mat4 inv = glm::inverse(fv.proj * fv.view);
     // Depth of the shadow distance in clip space along the view axis.
     const vec4 at_dist = fv.proj * vec4(0, 0, -dist, 1);
     const float zd = std::clamp(at_dist.z / at_dist.w, -1.0f, 1.0f);
-    vec3 lo(1e30f), hi(-1e30f);
+    std::array<vec3, 8> corners;
     for (int i = 0; i < 8; ++i) {
       const vec4 ndc((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? zd : -1.0f, 1.0f);
-      vec4 w = inv * ndc;
-      w /= w.w;
-      const vec3 ls = vec3(sun_view * w);
+      const vec4 w = inv * ndc;
+      corners[static_cast<std::size_t>(i)] = vec3(w) / w.w;
+    }
+    // Only what lies between the lowest and highest visible surface can
+    // receive a shadow: the slice under the ground (half of it, with the
+    // camera looking down at the road) is left out of the map.
+    vec2 heights(1e30f, -1e30f);
+    for (const DrawItem& d : opaque) {
+      if (d.bounds.max.x - d.bounds.min.x > 1e20f) {
+        heights = vec2(-1e30f, 1e30f);  // something of unknown extent is visible: keep the whole slice
+        break;
+      }
+      heights = vec2(std::min(heights.x, d.bounds.min.y), std::max(heights.y, d.bounds.max.y));
+    }
+    const std::vector<vec3> receivers = clip_to_heights(corners, heights.x, heights.y);
+    for (const vec3& p : receivers) {
+      const vec3 ls = vec3(sun_view * vec4(p, 1.0f));
       lo = glm::min(lo, ls);
       hi = glm::max(hi, ls);
     }
+    // Nothing visible within the shadow distance: no map this frame.
+    if (receivers.empty()) shadows_on = false;
+  }
+  if (shadows_on) {
+    shadow_size = std::min(q.shadow_size, kShadowSize);
+    im.resize_shadow(shadow_size);
     const float side = std::ceil(std::max(hi.x - lo.x, hi.y - lo.y) + 1.0f);
     const float texel = side / static_cast<float>(shadow_size);
     vec2 centre = (vec2(lo) + vec2(hi)) * 0.5f;

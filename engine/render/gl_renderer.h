@@ -6,6 +6,7 @@
 // dropped when the model lets go of them.
 //
 // Needs a current GL context (see platform/window.h).
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -33,7 +34,7 @@ FrameView frame_view(const Runtime& rt, float aspect);
 std::vector<const Light*> nearest_point_lights(const Runtime& rt, const vec3& at, std::size_t max);
 
 // How much the renderer does per frame. Presets: low (no shadows, the scene
-// at half resolution, two point lights, no fog), medium (a 1024 shadow map
+// at half resolution, two point lights, no fog), medium (a 768 shadow map
 // read once per pixel, the scene at three quarters of the resolution, four
 // lights, fog) and high (a 2048 shadow map read four times per pixel, full
 // resolution, eight lights, fog). The interface is
@@ -63,6 +64,11 @@ struct Frustum {
   explicit Frustum(const mat4& viewproj);
   bool intersects(const Bounds& b) const;
 };
+
+// The corners of a view slice (eight points, bit 0 right, bit 1 top, bit 2
+// far) cut to the heights lo..hi: the points the slice keeps between them,
+// whose box the shadow map covers. Empty when the slice lies wholly outside.
+std::vector<vec3> clip_to_heights(const std::array<vec3, 8>& corners, float lo, float hi);
 
 // True when the mesh is a closed surface wound counter-clockwise seen from
 // outside: every edge is shared by two triangles running it in opposite

@@ -4,6 +4,8 @@
 // textures or its music.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <set>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -106,6 +108,37 @@ TEST(Frustum, BoxesInsideTouchingAndOutsideTheView) {
   EXPECT_NEAR(b.max.x, 12.0f, 1e-4f);
   EXPECT_NEAR(b.min.z, -1.0f, 1e-4f);
   EXPECT_NEAR(b.max.z, 1.0f, 1e-4f);
+}
+
+TEST(Frustum, ShadowSliceCutToTheVisibleHeights) {
+  // A slice looking down at the road from 3 m: it reaches well under the ground.
+  const eng::mat4 proj = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 40.0f);
+  const eng::mat4 view = glm::lookAt(eng::vec3(0, 3, 0), eng::vec3(0, 0, 20), eng::vec3(0, 1, 0));
+  const eng::mat4 inv = glm::inverse(proj * view);
+  std::array<eng::vec3, 8> corners;
+  float floor = 1e30f;
+  for (int i = 0; i < 8; ++i) {
+    const eng::vec4 w = inv * eng::vec4((i & 1) ? 1 : -1, (i & 2) ? 1 : -1, (i & 4) ? 1 : -1, 1);
+    corners[static_cast<std::size_t>(i)] = eng::vec3(w) / w.w;
+    floor = std::min(floor, corners[static_cast<std::size_t>(i)].y);
+  }
+  ASSERT_LT(floor, -10.0f);
+  const auto kept = eng::clip_to_heights(corners, 0.0f, 12.0f);
+  ASSERT_GE(kept.size(), 4u);
+  float ground_near = 1e30f, far_z = -1e30f;
+  for (const eng::vec3& p : kept) {
+    EXPECT_GE(p.y, -1e-3f);
+    EXPECT_LE(p.y, 12.0f + 1e-3f);
+    if (std::fabs(p.y) < 1e-3f) ground_near = std::min(ground_near, p.z);
+    far_z = std::max(far_z, p.z);
+  }
+  // The slice meets the ground some metres ahead, and keeps its far end above it.
+  EXPECT_GT(ground_near, 2.0f);
+  EXPECT_LT(ground_near, 30.0f);
+  EXPECT_GT(far_z, 30.0f);
+  // Heights the slice never reaches leave nothing; the whole range keeps every corner.
+  EXPECT_TRUE(eng::clip_to_heights(corners, 100.0f, 120.0f).empty());
+  EXPECT_EQ(eng::clip_to_heights(corners, -1e30f, 1e30f).size(), 8u);
 }
 
 TEST(Quality, PresetsAndNames) {
