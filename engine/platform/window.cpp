@@ -391,9 +391,17 @@ void GameWindow::render() {
   const vec2 c = im.canvas();
   const int w = static_cast<int>(c.x), h = static_cast<int>(c.y);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  im.scene->draw(*im.rt, w, h);
   std::vector<UiCmd> cmds;
   if (Scene* s = im.rt->scene()) cmds = build_ui(*s, c, im.rt->pointer_router().any_pressed(*s, c));
+  // A full-screen page (the boot splash, menu pages) hides the scene: it is not drawn.
+  const bool hidden = covers_canvas(cmds, c);
+  if (hidden) {
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else {
+    im.scene->draw(*im.rt, w, h);
+  }
   im.ui->draw(cmds, w, h);
   // The picture asked for with F12 is the frame as played, without notices.
   if (im.shot_pending) {
@@ -411,10 +419,10 @@ void GameWindow::render() {
     add_notice(notice, im.notice, c);
     im.ui->draw(notice, w, h);
   }
-  im.stats.draw_calls = im.scene->stats().draw_calls;
-  im.stats.triangles = im.scene->stats().triangles;
-  im.stats.state_changes = im.scene->stats().state_changes;
-  im.stats.culled = im.scene->stats().culled;
+  im.stats.draw_calls = hidden ? 0 : im.scene->stats().draw_calls;
+  im.stats.triangles = hidden ? 0 : im.scene->stats().triangles;
+  im.stats.state_changes = hidden ? 0 : im.scene->stats().state_changes;
+  im.stats.culled = hidden ? 0 : im.scene->stats().culled;
 }
 
 void GameWindow::set_quality(const RenderQuality& q) { impl_->scene->set_quality(q); }

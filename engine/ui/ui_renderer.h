@@ -33,6 +33,10 @@ struct UiRun {
 };
 std::vector<UiRun> group_quads(const std::vector<UiQuad>& quads);
 
+// True when an opaque rectangle with square corners covers the whole canvas
+// (a full-screen page): nothing of the scene under it would show.
+bool covers_canvas(const std::vector<UiCmd>& cmds, const vec2& canvas);
+
 class UiRenderer {
  public:
   // Loads the regular and bold fonts; a missing font is logged (naming the

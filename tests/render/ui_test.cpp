@@ -255,6 +255,26 @@ TEST(UiRuns, GroupingKeepsOverlapsStackedAndMergesTheRest) {
   EXPECT_TRUE(group_quads({}).empty());
 }
 
+TEST(UiRuns, OnlyAnOpaqueSquarePageHidesTheScene) {
+  const vec2 canvas(1280, 720);
+  auto page = [](vec4 rect, float alpha, float radius, UiCmd::Kind kind = UiCmd::Kind::Rect) {
+    UiCmd c;
+    c.kind = kind;
+    c.rect = rect;
+    c.color = vec4(0.1f, 0.1f, 0.2f, alpha);
+    c.radius = radius;
+    return std::vector<UiCmd>{c};
+  };
+  const vec4 full(0, 0, 1280, 720), over(-10, -10, 1300, 730);
+  EXPECT_TRUE(covers_canvas(page(full, 1, 0), canvas));
+  EXPECT_TRUE(covers_canvas(page(over, 1, 0), canvas));
+  EXPECT_FALSE(covers_canvas(page(full, 0.9f, 0), canvas));  // the scene shows through
+  EXPECT_FALSE(covers_canvas(page(full, 1, 12), canvas));  // rounded corners leave the scene in the corners
+  EXPECT_FALSE(covers_canvas(page({0, 0, 1280, 700}, 1, 0), canvas));
+  EXPECT_FALSE(covers_canvas(page(full, 1, 0, UiCmd::Kind::Pie), canvas));
+  EXPECT_FALSE(covers_canvas({}, canvas));
+}
+
 TEST(Font, MeasuresScaleAndTextFitsItsBox) {
   std::string err;
   auto font = Font::load(PARKING_FONT_PATH, &err);
