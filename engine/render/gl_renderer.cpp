@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -138,6 +137,7 @@ bool closed_solid(const Mesh& m) {
   // copies of a vertex (one per face) are one corner.
   vec3 lo(1e30f), hi(-1e30f);
   for (const vec3& p : m.positions) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
     lo = glm::min(lo, p);
     hi = glm::max(hi, p);
   }

@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -153,6 +154,8 @@ TEST(Primitives, OnlyWatertightOutwardMeshesCountAsSolid) {
   }));
   // An index past the vertex list.
   EXPECT_FALSE(edited([](Mesh& m) { m.indices[7] = static_cast<std::uint32_t>(m.positions.size()); }));
+  // A corner that is not a number.
+  EXPECT_FALSE(edited([](Mesh& m) { m.positions[0].x = std::nanf(""); }));
   // Degenerate slivers added to a closed box change nothing.
   EXPECT_TRUE(edited([](Mesh& m) { m.indices.insert(m.indices.end(), {0, 0, 1}); }));
   EXPECT_FALSE(closed_solid(Mesh{}));
