@@ -120,8 +120,8 @@ std::vector<UiRun> group_quads(const std::vector<UiQuad>& quads) {
 
 bool covers_canvas(const std::vector<UiCmd>& cmds, const vec2& canvas) {
   return std::any_of(cmds.begin(), cmds.end(), [&](const UiCmd& c) {
-    return c.kind == UiCmd::Kind::Rect && c.color.a >= 0.999f && c.radius < 0.5f && c.rect.x <= 0 && c.rect.y <= 0 &&
-           c.rect.z >= canvas.x && c.rect.w >= canvas.y;
+    return c.kind == UiCmd::Kind::Rect && c.color.a >= 0.999f && c.radius < 0.5f && c.angle == 0 && c.rect.x <= 0 &&
+           c.rect.y <= 0 && c.rect.z >= canvas.x && c.rect.w >= canvas.y;
   });
 }
 

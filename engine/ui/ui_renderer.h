@@ -33,7 +33,7 @@ struct UiRun {
 };
 std::vector<UiRun> group_quads(const std::vector<UiQuad>& quads);
 
-// True when an opaque rectangle with square corners covers the whole canvas
+// True when an opaque, unturned rectangle with square corners covers the whole canvas
 // (a full-screen page): nothing of the scene under it would show.
 bool covers_canvas(const std::vector<UiCmd>& cmds, const vec2& canvas);
 

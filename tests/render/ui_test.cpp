@@ -272,6 +272,9 @@ TEST(UiRuns, OnlyAnOpaqueSquarePageHidesTheScene) {
   EXPECT_FALSE(covers_canvas(page(full, 1, 12), canvas));  // rounded corners leave the scene in the corners
   EXPECT_FALSE(covers_canvas(page({0, 0, 1280, 700}, 1, 0), canvas));
   EXPECT_FALSE(covers_canvas(page(full, 1, 0, UiCmd::Kind::Pie), canvas));
+  auto turned = page(over, 1, 0);
+  turned[0].angle = 0.1f;  // its corners leave the canvas's corners uncovered
+  EXPECT_FALSE(covers_canvas(turned, canvas));
   EXPECT_FALSE(covers_canvas({}, canvas));
 }
 
