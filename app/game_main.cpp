@@ -372,6 +372,7 @@ int run(int argc, char** argv, const RunOptions& ro) {
     if (window) {
       window->set_quality(eng::render_quality(chosen_quality(quality_name, game.store())));
       apply_chosen_quality(game.runtime(), window.get());
+      game.runtime().set_interpolation(true);  // moving bodies drawn between physics steps
       window->on_focus_lost = [&game, &recorder]() {
         if (recorder) recorder->action("focus-lost");  // the replay does the same then
         // Between two frames: at the runtime's input point, like a click.

@@ -7,6 +7,7 @@
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/store/settings_store.h"
 #include "engine/ui/ui_layout.h"
 
@@ -139,6 +140,8 @@ void Runtime::swap_in(std::unique_ptr<Scene> next) {
   router_->clear();  // captures of the old scene's widgets
   scene_ = std::move(next);
   scene_->live_ = true;
+  step_bodies_.clear();  // the old scene's bodies
+  step_bodies_moved_ = 0;
   for (std::size_t i = 0; i < scene_->roots_.size(); ++i) scene_->roots_[i]->refresh_active(true);
   if (scene_changed_hook_) scene_changed_hook_(scene_->name());
 }
@@ -424,7 +427,9 @@ void Runtime::frame(double real_dt) {
     in_physics_step_ = true;
     run_phase(kPhysicsPhase);
     if (services_.physics) {
+      if (interpolate_) note_step_poses(false);
       services_.physics->step(static_cast<float>(kFixedStep));
+      if (interpolate_) note_step_poses(true);
       dispatch_physics_events(*services_.physics);
     }
     in_physics_step_ = false;
@@ -445,6 +450,55 @@ void Runtime::frame(double real_dt) {
   if (detached_slots_ * 2 > components_.size()) compact_components();
   input().end_frame();
   in_frame_ = false;
+}
+
+// ---------------------------------------------------------------- drawing between steps
+
+void Runtime::set_interpolation(bool on) {
+  interpolate_ = on;
+  step_bodies_.clear();
+  step_bodies_moved_ = 0;
+}
+
+float Runtime::step_fraction() const {
+  if (!interpolate_) return 1.0f;
+  return static_cast<float>(std::clamp(accumulator_ / kFixedStep, 0.0, 1.0));
+}
+
+void Runtime::note_step_poses(bool after) {
+  const std::vector<Rigidbody*> bodies = find_all<Rigidbody>();
+  if (!after) {
+    for (Rigidbody* rb : bodies) rb->note_pose_before_step();
+    return;
+  }
+  step_bodies_.clear();
+  step_bodies_moved_ = 0;
+  for (Rigidbody* rb : bodies) {
+    if (!rb->active_and_enabled()) continue;  // listed only while it can tell the runtime it goes
+    const bool moved = rb->note_pose_after_step();
+    step_bodies_.push_back({&rb->node(), rb, moved});
+    if (moved) ++step_bodies_moved_;
+  }
+  std::sort(step_bodies_.begin(), step_bodies_.end(), [](const StepBody& a, const StepBody& b) {
+    return std::less<const Node*>()(a.node, b.node);
+  });
+}
+
+const Rigidbody* Runtime::moving_body_of(const Node& n) const {
+  if (!interpolate_ || step_bodies_moved_ == 0) return nullptr;
+  const auto by_node = [](const StepBody& b, const Node* key) { return std::less<const Node*>()(b.node, key); };
+  for (const Node* a = &n; a; a = a->parent()) {
+    auto it = std::lower_bound(step_bodies_.begin(), step_bodies_.end(), a, by_node);
+    if (it != step_bodies_.end() && it->node == a) return it->moved ? it->body : nullptr;
+  }
+  return nullptr;
+}
+
+void Runtime::forget_step_body(const Rigidbody& body) {
+  auto it = std::find_if(step_bodies_.begin(), step_bodies_.end(), [&](const StepBody& b) { return b.body == &body; });
+  if (it == step_bodies_.end()) return;
+  if (it->moved) --step_bodies_moved_;
+  step_bodies_.erase(it);
 }
 
 void Runtime::destroy(Node& node) {

@@ -43,6 +43,7 @@ class AudioSystem;
 class DeviceServices;
 class PhysicsWorld;
 class PointerRouter;
+class Rigidbody;
 
 struct Services {
   SettingsStore* store = nullptr;
@@ -116,6 +117,21 @@ class Runtime {
   bool in_physics_step() const { return in_physics_step_; }
   float time_scale() const { return time_scale_; }
   void set_time_scale(float s) { time_scale_ = s < 0 ? 0 : s; }
+
+  // --- drawing between physics steps (rigidbody.h)
+  // Off by default, so headless runs, scripts and tests see and draw exactly
+  // what the last step left; the game's window turns it on.
+  void set_interpolation(bool on);
+  bool interpolation() const { return interpolate_; }
+  // How far game time has run past the last physics step, in steps (0..1);
+  // 1 while interpolation is off.
+  float step_fraction() const;
+  // The body `n` rides on (the nearest one at or above it) when the last step
+  // moved it; null when that body stood still, when `n` rides on none, or
+  // while interpolation is off.
+  const Rigidbody* moving_body_of(const Node& n) const;
+  // A body that goes (disabled or destroyed) leaves the last step's list.
+  void forget_step_body(const Rigidbody& body);
 
   // --- finding (active nodes of the loaded scene only)
   Node* find(std::string_view name) const;
@@ -200,6 +216,8 @@ class Runtime {
                                int side,
                                const std::vector<ContactPointEvent>& contacts);
   bool being_destroyed(const Node& n) const;  // it or an ancestor waits in the destroy queue
+  // Notes every body's pose before (after = false) or after a physics step.
+  void note_step_poses(bool after);
 
   // Handler lists: per phase, the started, enabled components that have that
   // handler, in creation order. Kept on enable, disable, start and destroy; a
@@ -259,6 +277,15 @@ class Runtime {
   std::vector<TriggerStayEvent> physics_stays_;
   std::vector<CollisionBeginEvent> physics_begins_;
   std::vector<ContactPointEvent> physics_contacts_;
+  // The bodies of the last physics step while interpolating, by node address.
+  struct StepBody {
+    const Node* node;
+    const Rigidbody* body;
+    bool moved;
+  };
+  std::vector<StepBody> step_bodies_;
+  std::size_t step_bodies_moved_ = 0;
+  bool interpolate_ = false;
 
   double real_time_ = 0, game_time_ = 0, delta_ = 0, real_dt_ = 0, accumulator_ = 0;
   float time_scale_ = 1.0f;

@@ -8,6 +8,14 @@
 // effect at the start of the next step. Moving the node by code teleports
 // the body before the next step and keeps its velocity (clear it with
 // set_velocity if the move should stop it).
+//
+// Drawing between steps. Physics moves bodies in fixed steps while frames are
+// drawn at their own rate, so some frames fall between two steps. While the
+// runtime interpolates (Runtime::set_interpolation), it notes each body's
+// pose just before and just after every step, and a frame is drawn with the
+// bodies the last step moved placed between those two poses, as far as game
+// time has run towards the next step. Only drawing (and the cameras that
+// follow what is drawn) sees these poses; the simulation never does.
 #include <cstdint>
 
 #include "engine/core/component.h"
@@ -16,6 +24,8 @@
 namespace eng {
 
 class PhysicsWorld;
+class Runtime;
+class Node;
 
 class Rigidbody : public Component {
  public:
@@ -59,6 +69,7 @@ class Rigidbody : public Component {
 
   void on_enable() override;
   void on_disable() override;
+  void on_destroy() override;
 
   // --- backend side (the world's bookkeeping; not for game code)
   struct BackendState {
@@ -75,6 +86,15 @@ class Rigidbody : public Component {
     angular_velocity_ = w;
   }
 
+  // --- drawing between steps (the runtime's bookkeeping around each step)
+  void note_pose_before_step();
+  // True when the step moved the body.
+  bool note_pose_after_step();
+  // Where the body is drawn `fraction` (0..1) of a step past its last step:
+  // that far from its pose before the step to its pose after it. The node's
+  // own pose when code has moved it since, or before any step was noted.
+  void drawn_pose(float fraction, vec3& position, quat& rotation) const;
+
  private:
   float mass_ = 1.0f;
   bool kinematic_ = false;
@@ -86,6 +106,19 @@ class Rigidbody : public Component {
   vec3 velocity_{0};
   vec3 angular_velocity_{0};
   BackendState backend_;
+  struct StepPose {
+    vec3 position{0};
+    quat rotation{1, 0, 0, 0};
+  };
+  StepPose before_step_, after_step_;
+  bool step_noted_ = false;
 };
+
+// The matrix `n` is drawn with: its world matrix, carried along with the
+// drawn pose of the body it rides on (the nearest body at or above it, when
+// the last step moved that body); its world matrix as it stands otherwise.
+mat4 drawn_matrix(const Runtime& rt, const Node& n);
+// The world position and rotation `n` is drawn at, by the same rule.
+void drawn_pose(const Runtime& rt, const Node& n, vec3& position, quat& rotation);
 
 }  // namespace eng

@@ -16,6 +16,7 @@
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/gl_util.h"
 
 namespace eng {
@@ -798,7 +799,7 @@ void GlRenderer::draw(const Runtime& rt, int full_width, int full_height) {
     }
     const GpuMesh* gm = im.mesh(r->mesh);
     if (!gm) continue;
-    const mat4 model = r->node().world_matrix();
+    const mat4 model = drawn_matrix(rt, r->node());  // moving bodies between their last two steps
     const Bounds wb = world_bounds(*r->mesh, model);
     const bool seen = view_frustum.intersects(wb);
     const bool casts = shadows_on && r->cast_shadows;

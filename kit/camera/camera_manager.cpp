@@ -6,6 +6,7 @@
 #include "engine/core/node.h"
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/vehicle.h"
 
@@ -51,19 +52,23 @@ void CameraManager::on_update() {
 
 void CameraManager::on_late_update() {
   if (view_ == View::Follow || !target) return;
+  // The target as it is drawn (between physics steps while the runtime interpolates).
+  eng::vec3 at;
+  eng::quat turn;
+  eng::drawn_pose(runtime(), *target, at, turn);
   eng::vec3 pos;
   eng::quat rot;
   if (view_ == View::Top) {
-    const eng::vec3 below = bay ? bay->position() : target->position();
+    const eng::vec3 below = bay ? bay->position() : at;
     pos = below + eng::vec3(0, top_height, 0);
-    eng::vec3 up = target->forward();
+    eng::vec3 up = turn * eng::vec3(0, 0, 1);
     up.y = 0;
     rot = look_rotation(eng::vec3(0, -1, 0), glm::length(up) > 1e-4f ? up : eng::vec3(0, 0, 1));
     const float t = placed_ ? 1.0f - std::exp(-smoothing * runtime().unscaled_delta()) : 1.0f;
     pos = glm::mix(node().position(), pos, t);
   } else {
-    pos = target->position() + target->rotation() * driver_eye();
-    rot = target->rotation();
+    pos = at + turn * driver_eye();
+    rot = turn;
   }
   placed_ = true;
   node().set_position(pos);

@@ -44,6 +44,9 @@ void FollowCamera::on_start() {
     target = f.vehicle;
     distance = f.distance;
     height = f.height;
+    pivot = f.pivot;
+    look_ahead = f.look_ahead;
+    look_height = f.look_height;
   }
   target_body = body_of(target);
   camera = node().get<eng::Camera>();
@@ -59,27 +62,35 @@ void FollowCamera::set_target(eng::Node* t) {
   snap();
 }
 
-eng::vec3 FollowCamera::heading() const {
-  eng::vec3 f = target->forward();
+void FollowCamera::target_frame(eng::vec3& position, eng::vec3& heading) const {
+  eng::quat rotation;
+  eng::drawn_pose(runtime(), *target, position, rotation);
+  eng::vec3 f = rotation * eng::vec3(0, 0, 1);
   f.y = 0;
   const float len = glm::length(f);
-  return len > 1e-4f ? f / len : eng::vec3(0, 0, 1);
+  heading = len > 1e-4f ? f / len : eng::vec3(0, 0, 1);
 }
 
 eng::vec3 FollowCamera::target_velocity() const { return target_body ? target_body->velocity() : eng::vec3(0); }
 
 eng::vec3 FollowCamera::desired_position() const {
   if (!target) return node().position();
-  return target->position() - heading() * distance + eng::vec3(0, height, 0);
+  eng::vec3 at, heading;
+  target_frame(at, heading);
+  const eng::vec3 up(0, 1, 0), right = glm::cross(up, heading);
+  const eng::vec3 from = at + right * pivot.x + up * pivot.y + heading * pivot.z;
+  return from - heading * distance + up * height;
 }
 
 eng::vec3 FollowCamera::look_point() const {
   if (!target) return node().position() + node().forward();
+  eng::vec3 at, heading;
+  target_frame(at, heading);
   eng::vec3 ahead = target_velocity() * look_ahead_time;
   ahead.y = 0;
   const float len = glm::length(ahead);
   if (len > max_look_ahead) ahead *= max_look_ahead / len;
-  return target->position() + eng::vec3(0, look_height, 0) + ahead;
+  return at + heading * look_ahead + eng::vec3(0, look_height, 0) + ahead;
 }
 
 void FollowCamera::snap() {
