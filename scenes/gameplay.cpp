@@ -55,9 +55,15 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
   auto& follow = cam.add<kit::FollowCamera>();
   follow.choose = state::stored_vehicle;
   if (have_content)
-    for (std::size_t t = 0; t < vehicles.size(); ++t)
-      follow.vehicles.push_back(
-          {vehicles[t].vehicle, data.vehicles[t].camera_distance, data.vehicles[t].camera_height});
+    for (std::size_t t = 0; t < vehicles.size(); ++t) {
+      const content::VehicleSpec& v = data.vehicles[t];
+      follow.vehicles.push_back({vehicles[t].vehicle,
+                                 v.camera_distance,
+                                 v.camera_height,
+                                 v.camera_pivot,
+                                 v.camera_look_ahead,
+                                 v.camera_look_height});
+    }
   auto& views = cam.add<kit::CameraManager>();
 
   gp::Panels ui = gp::build_panels(s, &views);

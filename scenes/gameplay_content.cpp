@@ -325,10 +325,17 @@ VehicleSpec read_vehicle(const json& j, const Where& w) {
   v.body = colour(j, "body", w);
   v.trim = colour(j, "trim", w);
   const json& cam = member(j, "camera", w);
-  only_keys(cam, {"distance", "height"}, w.at("camera"));
-  v.camera_distance = number(cam, "distance", w.at("camera"));
-  v.camera_height = number(cam, "height", w.at("camera"));
-  if (v.camera_distance <= 0) w.at("camera").at("distance").fail("must be positive");
+  const Where camw = w.at("camera");
+  only_keys(cam, {"distance", "height", "pivot", "look_ahead", "look_height"}, camw);
+  v.camera_distance = number(cam, "distance", camw);
+  v.camera_height = number(cam, "height", camw);
+  if (v.camera_distance <= 0) camw.at("distance").fail("must be positive");
+  if (cam.contains("pivot")) {
+    const auto p = numbers(cam.at("pivot"), 3, camw.at("pivot"));
+    v.camera_pivot = {p[0], p[1], p[2]};
+  }
+  v.camera_look_ahead = number_or(cam, "look_ahead", v.camera_look_ahead, camw);
+  v.camera_look_height = number_or(cam, "look_height", v.camera_look_height, camw);
   if (j.contains("paints")) {
     const json& ps = array_of(j, "paints", w);
     for (std::size_t i = 0; i < ps.size(); ++i) {

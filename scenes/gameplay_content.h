@@ -92,7 +92,12 @@ struct VehicleSpec {
   std::string name;
   float width = 1, length = 1, height = 1;
   eng::vec4 body{1}, trim{1};
-  float camera_distance = 7, camera_height = 4;  // the follow camera's framing
+  // The follow camera's framing: distance behind and height above the pivot
+  // (a point in the vehicle's frame: x right, y up, z ahead), and the look
+  // point ahead of and above the vehicle.
+  float camera_distance = 7, camera_height = 4;
+  eng::vec3 camera_pivot{0};
+  float camera_look_ahead = 0, camera_look_height = 1.2f;
   kit::VehicleSettings tuning;  // how it drives (vehicle_tunings.json)
   HandlingExpect handling;  // what the tuning should give (vehicle_tunings.json)
   std::vector<Paint> paints;  // auto-rickshaw and bus

@@ -759,3 +759,52 @@ TEST_F(BrokenContent, ABadOfferOnAPaintIsReported) {
   EXPECT_EQ(loaded.vehicles[0].offers[1].price, 0);
   EXPECT_EQ(loaded.vehicles[1].paint_name(0), "c");
 }
+
+// The follow camera's framing of a vehicle: distance and height, and the
+// optional pivot and look point; a bad value names the vehicle and the key.
+TEST_F(BrokenContent, ACameraFramingIsReadAndABadOneReported) {
+  const std::filesystem::path real(PARKING_CONTENT_DIR);
+  std::filesystem::copy(
+      real, dir, std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+  std::ifstream in(real / "vehicles.json");
+  const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The bus (vehicle 3) with another camera block.
+  auto bus_camera = [&](const std::string& block) {
+    const std::size_t bus = original.find("\"key\": \"bus\"");
+    const std::size_t from = original.find("\"camera\"", bus);
+    const std::size_t to = original.find('}', from);
+    return original.substr(0, from) + "\"camera\": " + block + original.substr(to + 1);
+  };
+  struct Row {
+    const char* block;
+    const char* message;
+  };
+  const Row rows[] = {
+      {R"({"distance": 9, "height": 3.5, "pivot": [0, 3]})",
+       "vehicles.json: vehicle 3: camera.pivot: expected 3 numbers"},
+      {R"({"distance": 9, "height": 3.5, "look_ahead": "far"})",
+       "vehicles.json: vehicle 3: camera.look_ahead: expected a number"},
+      {R"({"distance": 9, "height": 3.5, "tilt": 5})", "vehicles.json: vehicle 3: camera: unknown key 'tilt'"},
+      {R"({"distance": 0, "height": 3.5})", "vehicles.json: vehicle 3: camera.distance: must be positive"},
+  };
+  for (const Row& r : rows) {
+    write("vehicles.json", bus_camera(r.block));
+    try {
+      c::load_content(dir);
+      ADD_FAILURE() << r.block << ": loaded without an error";
+    } catch (const c::ContentError& e) {
+      EXPECT_STREQ(e.what(), r.message) << r.block;
+    }
+  }
+  write("vehicles.json", bus_camera(R"({"distance": 9, "height": 3.5, "pivot": [0.5, 3, -5], "look_ahead": 6})"));
+  const c::GameContent loaded = c::load_content(dir);
+  const c::VehicleSpec& bus = loaded.vehicles[2];
+  EXPECT_EQ(bus.camera_distance, 9.0f);
+  EXPECT_EQ(bus.camera_height, 3.5f);
+  EXPECT_EQ(bus.camera_pivot, eng::vec3(0.5f, 3.0f, -5.0f));
+  EXPECT_EQ(bus.camera_look_ahead, 6.0f);
+  EXPECT_EQ(bus.camera_look_height, 1.2f);  // not given: just above the vehicle
+  // Without a pivot or a look point, the framing is measured from the vehicle's origin.
+  EXPECT_EQ(loaded.vehicles[1].camera_pivot, eng::vec3(0.0f));
+  EXPECT_EQ(loaded.vehicles[1].camera_look_ahead, 0.0f);
+}

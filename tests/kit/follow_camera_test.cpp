@@ -22,9 +22,9 @@ struct CameraYard : physics_fixture::PhysicsWorld {
   kit::CameraManager* manager = nullptr;
 
   // `listed` vehicles in the follow camera's list; the scene's own framing is 6 / 3 on "Scene car".
-  void build(std::int32_t vehicle, std::size_t listed = 3, bool with_manager = true) {
+  void build(std::int32_t vehicle, std::size_t listed = 3, bool with_manager = true, bool framed_bus = false) {
     store.write(state::keys::kVehicle, vehicle);
-    load("Cameras", [&, listed, with_manager](eng::Scene& s) {
+    load("Cameras", [&, listed, with_manager, framed_bus](eng::Scene& s) {
       physics_fixture::ground(s);
       const char* names[] = {"Rikshaw", "Jeep", "Bus"};
       for (int i = 0; i < 3; ++i)
@@ -36,6 +36,11 @@ struct CameraYard : physics_fixture::PhysicsWorld {
       // The driving scene's framing of each type (content/vehicles.json).
       const float framing[][2] = {{7.5f, 5.0f}, {7.0f, 4.0f}, {9.0f, 3.5f}};
       for (std::size_t i = 0; i < listed; ++i) follow->vehicles.push_back({cars[i], framing[i][0], framing[i][1]});
+      if (framed_bus && listed == 3) {  // the bus framed from the top of its back, looking ahead
+        follow->vehicles[2].pivot = {0, 3.0f, -5.0f};
+        follow->vehicles[2].look_ahead = 8.0f;
+        follow->vehicles[2].look_height = 1.0f;
+      }
       follow->choose = state::stored_vehicle;
       follow->target = scene_target;
       follow->distance = 6.0f;
@@ -69,6 +74,8 @@ TEST(FollowCamera, StoredVehicleChoosesTargetDistanceAndHeight) {
     EXPECT_EQ(y.follow->target->name(), r.target) << r.vehicle;
     EXPECT_EQ(y.follow->distance, r.distance) << r.vehicle;
     EXPECT_EQ(y.follow->height, r.height) << r.vehicle;
+    EXPECT_EQ(y.follow->pivot, vec3(0)) << r.vehicle;
+    EXPECT_EQ(y.follow->look_ahead, 0.0f) << r.vehicle;
     EXPECT_EQ(y.follow->target_body, y.follow->target->get<eng::Rigidbody>()) << r.vehicle;
     EXPECT_EQ(y.follow->camera, y.camera_node->get<eng::Camera>()) << r.vehicle;
     EXPECT_EQ(y.manager->target, y.follow->target) << r.vehicle;
@@ -93,6 +100,30 @@ TEST(FollowCamera, FollowsBehindAndAboveAndMovesTheListener) {
   const vec3 to_target = glm::normalize(bus.position() - y.camera_node->position());
   EXPECT_GT(glm::dot(y.camera_node->forward(), to_target), 0.95f);
   EXPECT_LT(glm::length(y.audio.listener_position() - y.camera_node->position()), 1e-4f);
+}
+
+// A long, tall vehicle's framing: distance and height measured from its
+// pivot (the top of its back, in its own frame as it heads), and a look point
+// ahead of it, so the camera clears its roof and looks down the road.
+TEST(FollowCamera, PivotAndLookPointFrameTheRoadAhead) {
+  CameraYard y;
+  y.build(2, 3, false, true);
+  EXPECT_EQ(y.follow->pivot, vec3(0, 3.0f, -5.0f));  // the chosen vehicle's framing
+  EXPECT_EQ(y.follow->look_ahead, 8.0f);
+  EXPECT_EQ(y.follow->look_height, 1.0f);
+  eng::Node& bus = *y.cars[2];
+  bus.set_rotation(eng::quat_from_euler_deg({0, 90.0f, 0}));  // heading +X
+  y.follow->pivot = {0.5f, 3.0f, -5.0f};
+  y.follow->snap();
+  const vec3 at = bus.position();
+  // 5 m back along -X, 0.5 m to its right (-Z when heading +X), 3 m up; then 9 behind and 3.5 above.
+  const vec3 want = at + vec3(-5.0f - 9.0f, 3.0f + 3.5f, -0.5f);
+  EXPECT_LT(glm::length(y.camera_node->position() - want), 1e-3f);
+  EXPECT_LT(glm::length(y.follow->look_point() - (at + vec3(8.0f, 1.0f, 0))), 1e-3f);
+  EXPECT_GT(glm::dot(y.camera_node->forward(), glm::normalize(at + vec3(8.0f, 1.0f, 0) - want)), 0.9999f);
+  // A vehicle that pitches (nose up a ramp) does not tip the framing.
+  bus.set_rotation(eng::quat_from_euler_deg({-20.0f, 90.0f, 0}));
+  EXPECT_LT(glm::length(y.follow->desired_position() - want), 1e-3f);
 }
 
 TEST(CameraManager, CycleKeySwitchesViewsAndFollowResumes) {
