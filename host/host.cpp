@@ -1,5 +1,8 @@
 #include "host/host.h"
 
+#include "driving/game_manager.h"
+#include "driving/parking.h"
+#include "driving/ui_controller.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/physics/bullet_world.h"
@@ -64,8 +67,28 @@ void Host::set_audio_backend(std::unique_ptr<eng::AudioBackend> backend) {
   audio_backend_ = std::move(backend);
 }
 
+namespace {
+bool shown(const eng::Node* panel) { return panel && panel->active_in_hierarchy(); }
+}  // namespace
+
+bool drive_in_play(eng::Runtime& rt) {
+  const state::Flags& f = state::flags(rt);
+  if (f.isPause || f.gameOver || f.isComplete) return false;
+  eng::Node* ui_node = rt.find("UIManager");
+  const auto* ui = ui_node ? ui_node->get<driving::UIController>() : nullptr;
+  if (!ui || !ui->active_and_enabled()) return false;
+  // The crash panel, and the failure it leads to, stay up once the damage reached its limit.
+  if (ui->isCrash || shown(ui->CrashPanel) || shown(ui->Loading)) return false;
+  for (const driving::Parking* bay : rt.find_all<driving::Parking>())
+    if (bay->isUp) return false;  // held to the end: the completion is under way
+  if (eng::Node* gm_node = rt.find("GameManager"))
+    if (const auto* gm = gm_node->get<driving::gameManager>())
+      if (gm->isMissionCompleted || shown(gm->MissionCompletePanel) || shown(gm->MissionFailedPanel)) return false;
+  return true;
+}
+
 void pause_on_focus_loss(eng::Runtime& rt) {
-  if (state::flags(rt).isPause) return;
+  if (!drive_in_play(rt)) return;
   if (eng::Node* ui = rt.find("UIManager")) rt.send(*ui, "Pause", {}, eng::Receiver::Optional);
 }
 

@@ -68,8 +68,13 @@ class Host {
   std::function<void()> after_frame_;
 };
 
-// What losing the window focus does: a drive pauses as with its pause button
-// ("Pause" to an active "UIManager", unless play is already paused).
+// True while a drive is being played: the driving scene's panel controller
+// is up and nothing stands in front of the drive: no pause, settings or exit
+// prompt (play is paused), no crash panel, no loading screen of a retry, the
+// bay not yet held to the end, no completion or failure panel.
+bool drive_in_play(eng::Runtime& rt);
+// What losing the window focus does: a drive being played pauses as with its
+// pause button ("Pause" to "UIManager"); anything else is left as it is.
 void pause_on_focus_loss(eng::Runtime& rt);
 
 }  // namespace host
