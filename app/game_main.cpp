@@ -401,9 +401,12 @@ int run(int argc, char** argv, const RunOptions& ro) {
     if (recorder)
       recorder->before_frame(game.input(), step, window ? window->drawable_size() : scenario::kReferenceCanvas);
     game.run_frames(1, step);
+    const bool last_frame = limit >= 0 && i + 1 == limit;
+    // A scene that came in at the end of this frame is drawn once its set-up
+    // has run, next frame (the picture asked for after the last frame is taken all the same).
+    if (window && game.runtime().awaiting_set_up() && !(last_frame && screenshot)) continue;
     if (window) {
       window->render();
-      const bool last_frame = limit >= 0 && i + 1 == limit;
       if (last_frame && screenshot) {
         std::string err;
         if (!eng::take_screenshot(*screenshot, &err)) {

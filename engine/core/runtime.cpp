@@ -140,6 +140,7 @@ void Runtime::swap_in(std::unique_ptr<Scene> next) {
   router_->clear();  // captures of the old scene's widgets
   scene_ = std::move(next);
   scene_->live_ = true;
+  awaiting_set_up_ = true;
   step_bodies_.clear();  // the old scene's bodies
   step_bodies_moved_ = 0;
   for (std::size_t i = 0; i < scene_->roots_.size(); ++i) scene_->roots_[i]->refresh_active(true);
@@ -274,6 +275,7 @@ void Runtime::run_start_phase() {
       c->on_start();
     }
   }
+  awaiting_set_up_ = false;
 }
 
 // ---------------------------------------------------------------- bookkeeping

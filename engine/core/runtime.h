@@ -179,6 +179,10 @@ class Runtime {
 
   // Runs the start phase now (used before the first frame and by tests).
   void run_start_phase();
+  // True from the moment a scene comes in until its first start phase has
+  // run: nothing in it is set up yet (cameras, toggles, start points), so a
+  // window does not draw it.
+  bool awaiting_set_up() const { return awaiting_set_up_; }
 
   // --- state of this running game
   // One object of each type T, made on first use and kept until the runtime
@@ -286,6 +290,7 @@ class Runtime {
   std::vector<StepBody> step_bodies_;
   std::size_t step_bodies_moved_ = 0;
   bool interpolate_ = false;
+  bool awaiting_set_up_ = false;
 
   double real_time_ = 0, game_time_ = 0, delta_ = 0, real_dt_ = 0, accumulator_ = 0;
   float time_scale_ = 1.0f;
