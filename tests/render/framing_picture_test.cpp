@@ -1,5 +1,5 @@
 // The follow camera's framing of the bus, drawn by the real executable: from
-// behind and above the top of its back, the bay ahead on the road shows
+// behind and above the top of its back, the bay and the road ahead show
 // above the bus instead of behind it (tests/render/scenes/drive-bus.scn, the
 // picture in docs/images/drive-bus.png).
 #include <gtest/gtest.h>
@@ -69,14 +69,21 @@ TEST_F(FramingPictures, TheBusFollowViewShowsTheBayAhead) {
   EXPECT_GT(bay.y, 0.1f);
   EXPECT_LT(bay.y, box.y) << "the bay is behind the bus, whose top is at " << box.y;
   EXPECT_GT(box.w - box.y, 0.2f) << "the bus is not in view";
-  // There the picture shows the bay's grey paint, not the bus's red.
+  // So is the road further on, 45 m ahead of the bus.
+  const vec3 ahead = bus->position() + 45.0f * glm::normalize(vec3(bus->forward().x, 0, bus->forward().z));
+  const vec2 road = on_screen(im, vec3(ahead.x, lines->position().y, ahead.z));
+  EXPECT_LT(road.y, box.y - 0.02f) << "the road ahead is behind the bus";
+  EXPECT_GT(road.y, 0.1f);
+  // There the picture shows the grey bay and road, not the bus's red.
   const float w = 8.0f / static_cast<float>(im.w), h = 6.0f / static_cast<float>(im.h);
   const auto grey = [](const std::array<int, 3>& p) {
     return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) < 16;
   };
   const auto red = [](const std::array<int, 3>& p) { return p[0] > 2 * p[1] + 20 && p[0] > 2 * p[2] + 20; };
-  EXPECT_GT(im.share(bay.x - w, bay.y - h, bay.x + w, bay.y + h, grey), 0.8);
-  EXPECT_LT(im.share(bay.x - w, bay.y - h, bay.x + w, bay.y + h, red), 0.05);
+  for (const vec2& at : {bay, road}) {
+    EXPECT_GT(im.share(at.x - w, at.y - h, at.x + w, at.y + h, grey), 0.8) << at.x << ", " << at.y;
+    EXPECT_LT(im.share(at.x - w, at.y - h, at.x + w, at.y + h, red), 0.05) << at.x << ", " << at.y;
+  }
   // The bus itself is drawn where it stands: its red back fills the lower middle of its box.
   EXPECT_GT(im.share(box.x + 0.2f * (box.z - box.x),
                      box.w - 0.2f * (box.w - box.y),
