@@ -57,20 +57,8 @@ class ScenarioPictures : public ::testing::Test {
     return {r.exit_code, r.output};
   }
 
-  Image shoot(const std::string& name, bool replay = true) {
-    const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
-    const std::string png = (dir_ / (name + ".png")).string();
-    const auto [code, output] = parking("--scenario " + script + " --screenshot " + png + " --no-adverts");
-    EXPECT_EQ(code, 0) << output;
-    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
-      std::error_code ec;
-      fs::copy_file(png, fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
-      EXPECT_FALSE(ec) << "keeping " << name << ".png in " << keep << ": " << ec.message();
-    }
-    Image im = load(png);
-    EXPECT_EQ(im.w, 1280) << output;
-    EXPECT_EQ(im.h, 720);
-    if (!replay) return im;
+  // Plays a script in this process, so a test can look at the scene it left.
+  void replay_here(const std::string& script) {
     std::ifstream in(script);
     std::stringstream text;
     text << in.rdbuf();
@@ -78,6 +66,29 @@ class ScenarioPictures : public ::testing::Test {
     so.adverts = false;
     runner_ = std::make_unique<scenario::Runner>(std::move(so), log_, log_);
     EXPECT_EQ(runner_->run(text.str(), script).exit_code, 0) << log_.str();
+  }
+
+  // Copies a picture into PARKING_SHOTS_DIR as `file` when that is set (how
+  // the pictures under docs/images are made).
+  static void keep_picture(const std::string& png, const std::string& file) {
+    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
+      std::error_code ec;
+      fs::copy_file(png, fs::path(keep) / file, fs::copy_options::overwrite_existing, ec);
+      EXPECT_FALSE(ec) << "keeping " << file << " in " << keep << ": " << ec.message();
+    }
+  }
+
+  Image shoot(const std::string& name, bool replay = true) {
+    const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
+    const std::string png = (dir_ / (name + ".png")).string();
+    const auto [code, output] = parking("--scenario " + script + " --screenshot " + png + " --no-adverts");
+    EXPECT_EQ(code, 0) << output;
+    keep_picture(png, name + ".png");
+    Image im = load(png);
+    EXPECT_EQ(im.w, 1280) << output;
+    EXPECT_EQ(im.h, 720);
+    if (!replay) return im;
+    replay_here(script);
     return im;
   }
 
@@ -86,13 +97,7 @@ class ScenarioPictures : public ::testing::Test {
   // when set): how the interface holds at other window shapes.
   Image shoot_sized(const std::string& name, int width, int height) {
     const std::string script = std::string(PARKING_TEST_DIR) + "/render/scenes/" + name + ".scn";
-    std::ifstream in(script);
-    std::stringstream text;
-    text << in.rdbuf();
-    scenario::Options so;
-    so.adverts = false;
-    runner_ = std::make_unique<scenario::Runner>(std::move(so), log_, log_);
-    EXPECT_EQ(runner_->run(text.str(), script).exit_code, 0) << log_.str();
+    replay_here(script);
     setenv("DISPLAY", VirtualDisplay::get().name().c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     host::Host& game = runner_->host();
@@ -108,11 +113,7 @@ class ScenarioPictures : public ::testing::Test {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     const std::string png = (dir_ / (name + "-" + size + ".png")).string();
     EXPECT_TRUE(window->screenshot(png, &err)) << err;
-    if (const char* keep = std::getenv("PARKING_SHOTS_DIR")) {
-      std::error_code ec;
-      fs::copy_file(png, fs::path(keep) / (name + "-" + size + ".png"), fs::copy_options::overwrite_existing, ec);
-      EXPECT_FALSE(ec) << "keeping " << name << "-" << size << ".png in " << keep << ": " << ec.message();
-    }
+    keep_picture(png, name + "-" + size + ".png");
     Image im = load(png);
     EXPECT_EQ(im.w, width);
     EXPECT_EQ(im.h, height);
