@@ -7,13 +7,15 @@
 #include <functional>
 
 namespace eng {
+class Node;
 class Runtime;
-}
+}  // namespace eng
 
 namespace kit {
 
 using Decision = std::function<bool(eng::Runtime&)>;
 using Choice = std::function<std::int32_t(eng::Runtime&)>;
+using NodeLookup = std::function<eng::Node*(eng::Runtime&)>;  // nullptr: none now
 
 // The hook's answer, or `fallback` when it is unset.
 inline bool decide(const Decision& d, eng::Runtime& rt, bool fallback) { return d ? d(rt) : fallback; }

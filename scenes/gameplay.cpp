@@ -4,7 +4,9 @@
 #include <string>
 
 #include "driving/game_manager.h"
+#include "driving/parking.h"
 #include "engine/core/log.h"
+#include "engine/core/runtime.h"
 #include "engine/render/model.h"
 #include "kit/adverts/adverts.h"
 #include "kit/camera/camera_manager.h"
@@ -65,6 +67,12 @@ void gameplay::build_scene(eng::Scene& s, const content::GameContent* content_or
                                  v.camera_look_height});
     }
   auto& views = cam.add<kit::CameraManager>();
+  // The top view looks down on the bay of the level being driven: the one
+  // active parking zone.
+  views.find_bay = [](eng::Runtime& rt) -> eng::Node* {
+    const auto bays = rt.find_all<driving::Parking>();
+    return bays.empty() ? nullptr : &bays.front()->node();
+  };
 
   gp::Panels ui = gp::build_panels(s, &views);
   if (have_content)

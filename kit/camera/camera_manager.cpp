@@ -1,5 +1,6 @@
 #include "kit/camera/camera_manager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/audio/audio.h"
@@ -7,6 +8,7 @@
 #include "engine/core/runtime.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/model.h"
 #include "kit/camera/follow_camera.h"
 #include "kit/vehicle/vehicle.h"
 
@@ -46,6 +48,18 @@ eng::vec3 CameraManager::driver_eye() const {
   return {0.0f, 1.4f, 0.4f};
 }
 
+float CameraManager::top_view_height(const eng::vec3& below, const eng::vec3& at) const {
+  eng::vec3 apart = at - below;
+  apart.y = 0;
+  // The camera looks straight down: the vehicle is in the picture while its
+  // distance (and the margin) fits within half the vertical field of view,
+  // the narrower one on a landscape window.
+  const auto* cam = node().get<eng::Camera>();
+  const float half_fov = glm::radians(0.5f * (cam ? cam->fov_degrees : 60.0f));
+  const float fit = (glm::length(apart) + top_margin) / std::tan(std::clamp(half_fov, 0.1f, 1.4f));
+  return std::clamp(fit, top_height, std::max(top_height, max_top_height));
+}
+
 void CameraManager::on_update() {
   if (runtime().input().pressed(cycle_key)) NextView();
 }
@@ -59,8 +73,9 @@ void CameraManager::on_late_update() {
   eng::vec3 pos;
   eng::quat rot;
   if (view_ == View::Top) {
+    if (find_bay && (!bay || !bay->active_in_hierarchy())) bay = find_bay(runtime());
     const eng::vec3 below = bay ? bay->position() : at;
-    pos = below + eng::vec3(0, top_height, 0);
+    pos = below + eng::vec3(0, top_view_height(below, at), 0);
     eng::vec3 up = turn * eng::vec3(0, 0, 1);
     up.y = 0;
     rot = look_rotation(eng::vec3(0, -1, 0), glm::length(up) > 1e-4f ? up : eng::vec3(0, 0, 1));

@@ -158,4 +158,41 @@ TEST(CameraManager, CycleKeySwitchesViewsAndFollowResumes) {
   EXPECT_NEAR(y.camera_node->position().z, jeep.position().z - 7.0f, 0.1f);  // back behind at once
 }
 
+// The top view finds the bay through its hook, stands over it, and rises
+// while the vehicle is far, so the vehicle stays inside the picture.
+TEST(CameraManager, TopViewFindsTheBayAndKeepsTheVehicleInView) {
+  struct Case {
+    const char* name;
+    float bay_z;  // the vehicle stands near z = 0
+  };
+  for (const Case c : {Case{"bay close by", 6.0f}, Case{"bay 45 m ahead", 45.0f}, Case{"bay 400 m off", 400.0f}}) {
+    SCOPED_TRACE(c.name);
+    CameraYard y;
+    y.build(1);
+    eng::Node& jeep = *y.cars[1];
+    eng::Node& bay = y.rt->scene()->create("Bay");
+    bay.set_position({jeep.position().x, 0, c.bay_z});
+    int asked = 0;
+    y.manager->find_bay = [&](eng::Runtime&) {
+      ++asked;
+      return &bay;
+    };
+    y.manager->set_view(kit::CameraManager::View::Top);
+    for (int i = 0; i < 240; ++i) y.rt->frame(1.0 / 60.0);
+    EXPECT_EQ(y.manager->bay, &bay);
+    EXPECT_EQ(asked, 1);  // asked once, then kept while it stays active
+    const vec3 cam = y.camera_node->position();
+    EXPECT_NEAR(cam.x, bay.position().x, 0.05f);
+    EXPECT_NEAR(cam.z, bay.position().z, 0.05f);
+    EXPECT_GE(cam.y, y.manager->top_height - 0.05f);
+    EXPECT_LE(cam.y, y.manager->max_top_height + 0.05f);
+    // The vehicle's angle off the straight-down view, against half the field of view.
+    const float fov = y.camera_node->get<eng::Camera>()->fov_degrees;
+    const float off = glm::degrees(std::atan2(std::abs(jeep.position().z - cam.z), cam.y - jeep.position().y));
+    if (c.bay_z < 100.0f)
+      EXPECT_LT(off, 0.5f * fov) << "the vehicle is out of the picture, camera at " << cam.y << " m";
+    else EXPECT_NEAR(cam.y, y.manager->max_top_height, 0.05f);  // no higher than the cap
+  }
+}
+
 }  // namespace
