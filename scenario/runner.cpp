@@ -288,6 +288,20 @@ void Runner::Expectation::compare_int(std::int64_t want, std::int64_t got) {
 // Every expectation, registered once: its kind, how many words follow it,
 // their meaning and one line of help (docs/scenarios.md lists the same).
 const std::vector<Runner::ExpectationEntry>& Runner::expectation_table() {
+  // "position", "localpos" and "euler": an object's pose, by the kind named.
+  const auto pose = []([[maybe_unused]] Runner& r, Expectation& x) {
+    [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
+    eng::Node& node = r.object(line, *w);
+    const eng::vec3 want = rd.vec(a + 1, "the " + kind);
+    const eng::vec3 got = kind == "position"   ? node.position()
+                          : kind == "localpos" ? node.local_position()
+                                               : node.local_euler();
+    c.ok = kind == "euler"
+               ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) && near_angle(want.z, got.z, tol)
+               : near(want, got, tol);
+    c.expected = vec_text(want);
+    c.actual = vec_text(got);
+  };
   static const std::vector<ExpectationEntry> table = {
       {"active",
        2,
@@ -426,60 +440,9 @@ const std::vector<Runner::ExpectationEntry>& Runner::expectation_table() {
          c.expected = (want ? "a load of " : "no load of ") + in_quotes(w->text);
          c.actual = loading ? "a load of " + in_quotes(*loading) : "no load under way";
        }},
-      {"position",
-       4,
-       4,
-       "OBJECT X Y Z",
-       "world position",
-       []([[maybe_unused]] Runner& r, Expectation& x) {
-         [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-         eng::Node& node = r.object(line, *w);
-         const eng::vec3 want = rd.vec(a + 1, "the " + kind);
-         const eng::vec3 got = kind == "position"   ? node.position()
-                               : kind == "localpos" ? node.local_position()
-                                                    : node.local_euler();
-         c.ok = kind == "euler"
-                    ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) && near_angle(want.z, got.z, tol)
-                    : near(want, got, tol);
-         c.expected = vec_text(want);
-         c.actual = vec_text(got);
-       }},
-      {"localpos",
-       4,
-       4,
-       "OBJECT X Y Z",
-       "position in the parent",
-       []([[maybe_unused]] Runner& r, Expectation& x) {
-         [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-         eng::Node& node = r.object(line, *w);
-         const eng::vec3 want = rd.vec(a + 1, "the " + kind);
-         const eng::vec3 got = kind == "position"   ? node.position()
-                               : kind == "localpos" ? node.local_position()
-                                                    : node.local_euler();
-         c.ok = kind == "euler"
-                    ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) && near_angle(want.z, got.z, tol)
-                    : near(want, got, tol);
-         c.expected = vec_text(want);
-         c.actual = vec_text(got);
-       }},
-      {"euler",
-       4,
-       4,
-       "OBJECT X Y Z",
-       "local Euler angles in degrees",
-       []([[maybe_unused]] Runner& r, Expectation& x) {
-         [[maybe_unused]] auto& [line, rd, w, n, a, rt, c, kind, tol] = x;
-         eng::Node& node = r.object(line, *w);
-         const eng::vec3 want = rd.vec(a + 1, "the " + kind);
-         const eng::vec3 got = kind == "position"   ? node.position()
-                               : kind == "localpos" ? node.local_position()
-                                                    : node.local_euler();
-         c.ok = kind == "euler"
-                    ? near_angle(want.x, got.x, tol) && near_angle(want.y, got.y, tol) && near_angle(want.z, got.z, tol)
-                    : near(want, got, tol);
-         c.expected = vec_text(want);
-         c.actual = vec_text(got);
-       }},
+      {"position", 4, 4, "OBJECT X Y Z", "world position", pose},
+      {"localpos", 4, 4, "OBJECT X Y Z", "position in the parent", pose},
+      {"euler", 4, 4, "OBJECT X Y Z", "local Euler angles in degrees", pose},
       {"log",
        1,
        2,
